@@ -1,0 +1,31 @@
+# make        build the service into build/ (the program is build/tessaro)
+# make run    install what is missing, build, prepare run/ on the sandbox database and serve
+# make test   install what is missing, build with sanitizers into build-test/ and run every test
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all build deps run test bench fuzz clean
+
+all: build
+
+deps:
+	@./scripts/install-deps
+
+build: deps
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS)
+
+run: build
+	@./scripts/run-sandbox
+
+test: deps
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-test -j $(JOBS)
+	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: deps
+	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARO_TESTS=OFF -DTESSARO_BENCH=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+
+clean:
+	rm -rf build build-test build-bench build-fuzz

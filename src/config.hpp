@@ -1,0 +1,43 @@
+// The service configuration, kept in config.json in the working directory.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "error.hpp"
+
+namespace tessaro {
+
+struct ApiConfig {
+    std::optional<std::string> db_driver_name;
+    std::string db_ip;
+    std::string db_port;
+    std::string db_name;
+    std::string db_user;
+    std::string db_pw;
+    std::string rest_ip;
+    std::string rest_port;
+    std::string token;
+    // Optional extra settings, written back only when set.
+    std::optional<std::string> acme_account_key;
+};
+
+inline constexpr const char* config_file = "config.json";
+
+// The built-in defaults, with a fresh random token.
+ApiConfig default_config();
+
+// 64 characters drawn uniformly from A-Z, a-z and 0-9 by the platform's CSPRNG.
+std::string random_token();
+
+// Reads config.json afresh: defaults when it is missing or unparsable; an error only when
+// the file exists but cannot be read as UTF-8 text.
+Result<ApiConfig> load_config(const std::filesystem::path& file = config_file);
+
+// The configuration loaded once per process, at first use.
+const ApiConfig& service_config();
+
+// Writes the configuration as two-space indented JSON, owner-only permissions.
+Result<void> save_config(const ApiConfig& config, const std::filesystem::path& file = config_file);
+
+}  // namespace tessaro
