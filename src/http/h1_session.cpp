@@ -2,6 +2,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -66,7 +67,8 @@ private:
             head_request_ = false;
             // A malformed request head gets a 400; a closed connection nothing.
             if (ec != beast::http::error::end_of_stream && ec != asio::error::eof &&
-                ec != asio::error::operation_aborted && ec != asio::error::connection_reset && !stopping_)
+                ec != asio::error::operation_aborted && ec != asio::error::connection_reset &&
+                ec != asio::ssl::error::stream_truncated && !stopping_)
                 return write(Response{400, {}, false, {}}, false);
             return close();
         }
@@ -204,6 +206,13 @@ void serve_h1(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<con
     auto session = std::make_shared<H1Session<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)),
                                                                   std::move(buffer), std::move(router), limits,
                                                                   connections);
+    session->start();
+}
+
+void serve_h1(beast::ssl_stream<beast::tcp_stream> stream, std::shared_ptr<const api::Router> router,
+              const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
+    auto session = std::make_shared<H1Session<beast::ssl_stream<beast::tcp_stream>>>(
+        std::move(stream), beast::flat_buffer(), std::move(router), limits, connections);
     session->start();
 }
 

@@ -3,6 +3,8 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <ctime>
 #include <future>
 #include <thread>
@@ -12,6 +14,7 @@
 
 namespace tessaro::http {
 namespace asio = boost::asio;
+namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 std::size_t ConnectionSet::add(std::weak_ptr<Connection> connection) {
@@ -103,10 +106,76 @@ void Server::stop(std::chrono::steady_clock::duration grace) {
     connections_->wait_empty(grace);
 }
 
+namespace {
+
+// A connection whose protocol is not known yet: the TLS handshake, or the first bytes of plain TCP.
+// It counts as a live connection of the instance until it is handed to its session.
+class Opening : public Connection {
+public:
+    Opening(std::shared_ptr<const api::Router> router, const Limits& limits,
+            std::shared_ptr<ConnectionSet> connections)
+        : router_(std::move(router)), limits_(limits), connections_(std::move(connections)) {}
+    ~Opening() override {
+        if (id_) connections_->remove(id_);
+    }
+
+protected:
+    std::shared_ptr<const api::Router> router_;
+    Limits limits_;
+    std::shared_ptr<ConnectionSet> connections_;
+    std::size_t id_ = 0;
+    bool handed_over_ = false;
+};
+
+class TlsOpening final : public Opening, public std::enable_shared_from_this<TlsOpening> {
+public:
+    TlsOpening(tcp::socket socket, std::shared_ptr<asio::ssl::context> context,
+               std::shared_ptr<const api::Router> router, const Limits& limits,
+               std::shared_ptr<ConnectionSet> connections)
+        : Opening(std::move(router), limits, std::move(connections)),
+          context_(std::move(context)),
+          stream_(std::move(socket), *context_) {}
+
+    void start() {
+        id_ = connections_->add(weak_from_this());
+        if (!id_) return close();
+        beast::get_lowest_layer(stream_).expires_after(limits_.handshake);
+        stream_.async_handshake(asio::ssl::stream_base::server,
+                                [self = shared_from_this()](beast::error_code ec) { self->on_handshake(ec); });
+    }
+
+    void stop() override {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (!self->handed_over_) self->close();
+        });
+    }
+
+private:
+    void on_handshake(beast::error_code ec) {
+        if (ec) return close();  // this client only
+        beast::get_lowest_layer(stream_).expires_never();
+        handed_over_ = true;
+        serve_h1(std::move(stream_), router_, limits_, connections_);
+    }
+
+    void close() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(stream_).socket().close(ignored);
+    }
+
+    std::shared_ptr<asio::ssl::context> context_;
+    beast::ssl_stream<beast::tcp_stream> stream_;
+};
+
+}  // namespace
+
 void serve_connection(tcp::socket socket, std::shared_ptr<const api::Router> router, const Limits& limits,
                       const std::shared_ptr<asio::ssl::context>& tls,
                       const std::shared_ptr<ConnectionSet>& connections) {
-    (void)tls;  // HTTPS and HTTP/2 are added beside HTTP/1.1
+    if (tls) {
+        std::make_shared<TlsOpening>(std::move(socket), tls, std::move(router), limits, connections)->start();
+        return;
+    }
     serve_h1(std::move(socket), boost::beast::flat_buffer(), std::move(router), limits, connections);
 }
 
