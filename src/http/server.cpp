@@ -6,10 +6,13 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 #include <ctime>
+#include <openssl/ssl.h>
+#include <string_view>
 #include <future>
 #include <thread>
 
 #include "http/h1_session.hpp"
+#include "http/h2_session.hpp"
 #include "http/response_headers.hpp"
 
 namespace tessaro::http {
@@ -155,7 +158,13 @@ private:
         if (ec) return close();  // this client only
         beast::get_lowest_layer(stream_).expires_never();
         handed_over_ = true;
-        serve_h1(std::move(stream_), router_, limits_, connections_);
+        const unsigned char* protocol = nullptr;
+        unsigned length = 0;
+        SSL_get0_alpn_selected(stream_.native_handle(), &protocol, &length);
+        if (std::string_view(reinterpret_cast<const char*>(protocol), protocol ? length : 0) == "h2")
+            serve_h2(std::move(stream_), router_, limits_, connections_);
+        else
+            serve_h1(std::move(stream_), router_, limits_, connections_);
     }
 
     void close() {
@@ -167,6 +176,56 @@ private:
     beast::ssl_stream<beast::tcp_stream> stream_;
 };
 
+// Plain TCP: HTTP/2 when the client starts with the HTTP/2 connection preface, HTTP/1.1 otherwise.
+class PlainOpening final : public Opening, public std::enable_shared_from_this<PlainOpening> {
+public:
+    PlainOpening(tcp::socket socket, std::shared_ptr<const api::Router> router, const Limits& limits,
+                 std::shared_ptr<ConnectionSet> connections)
+        : Opening(std::move(router), limits, std::move(connections)), socket_(std::move(socket)) {}
+
+    void start() {
+        id_ = connections_->add(weak_from_this());
+        if (!id_) return close();
+        read();
+    }
+
+    void stop() override {
+        asio::post(socket_.get_executor(), [self = shared_from_this()] {
+            if (!self->handed_over_) self->close();
+        });
+    }
+
+private:
+    void read() {
+        socket_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec,
+                                                                                  std::size_t size) {
+            self->on_read(ec, size);
+        });
+    }
+
+    void on_read(beast::error_code ec, std::size_t size) {
+        if (ec) return close();
+        buffer_.commit(size);
+        std::string_view seen(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+        auto compared = std::min(seen.size(), h2_preface.size());
+        bool h2 = seen.substr(0, compared) == h2_preface.substr(0, compared);
+        if (h2 && seen.size() < h2_preface.size()) return read();
+        handed_over_ = true;
+        if (h2)
+            serve_h2(std::move(socket_), std::move(buffer_), router_, limits_, connections_);
+        else
+            serve_h1(std::move(socket_), std::move(buffer_), router_, limits_, connections_);
+    }
+
+    void close() {
+        beast::error_code ignored;
+        socket_.close(ignored);
+    }
+
+    tcp::socket socket_;
+    beast::flat_buffer buffer_;
+};
+
 }  // namespace
 
 void serve_connection(tcp::socket socket, std::shared_ptr<const api::Router> router, const Limits& limits,
@@ -176,7 +235,7 @@ void serve_connection(tcp::socket socket, std::shared_ptr<const api::Router> rou
         std::make_shared<TlsOpening>(std::move(socket), tls, std::move(router), limits, connections)->start();
         return;
     }
-    serve_h1(std::move(socket), boost::beast::flat_buffer(), std::move(router), limits, connections);
+    std::make_shared<PlainOpening>(std::move(socket), std::move(router), limits, connections)->start();
 }
 
 std::string_view http_date() {
