@@ -189,6 +189,7 @@ std::vector<std::string> sqlite_column(const std::string& path, const std::strin
 }
 
 constexpr const char* schema = R"sql(
+BEGIN;
 CREATE TABLE Rehamittel (REHANR INTEGER PRIMARY KEY, WARENGRUPPENR INTEGER, STATUS INTEGER, lagerortnr INTEGER,
                          REGISTERNUMMER VARCHAR(20), inventarnr VARCHAR(20), neuwert MONEY);
 CREATE TABLE Warengruppe (WarengruppeNr INTEGER PRIMARY KEY, Name VARCHAR(40));
@@ -216,6 +217,7 @@ INSERT INTO KtGruppe VALUES (1, 'GKV');
 INSERT INTO verordner VALUES (7, 'VA7');
 INSERT INTO AuftragStatusProtokoll VALUES (555, 1, NULL, 0), (555, 2, 3, 0), (555, 3, 4, 1);
 INSERT INTO Preise VALUES (1, 12.5, 19, 0.5, 3), (2, 12, 7.25, 2, 2.5), (3, 0.1, 0, 1e-7, NULL);
+COMMIT;
 )sql";
 
 class SandboxDriver : public testing::Test {
@@ -272,6 +274,11 @@ TEST_F(SandboxDriver, RunsTheDialectTheServiceSends) {
          "ORDER BY k.KundenNr",
          {v("M%")},
          {{v("1"), v("123456789"), v("GKV"), v("VA7")}, {v("2"), null, null, null}}},
+        {"outer joins alone select every row",
+         "SELECT k.KundenNr, kt.IKNr, g.Bez, v.VA_NR FROM Kunden k, Kostentraeger kt, KtGruppe g, verordner v WHERE "
+         "kt.KTNr =* k.KKNR AND g.KTGruppeNr =* kt.KTGruppeNr AND v.VerordnerNr =* k.VerordnerNr",
+         {},
+         {{v("1"), v("123456789"), v("GKV"), v("VA7")}, {v("2"), null, null, null}, {v("3"), v("987"), null, null}}},
         {"chained outer joins written in reverse order",
          "SELECT k.KundenNr, kt.IKNr, g.Bez FROM Kunden k, Kostentraeger kt, KtGruppe g WHERE g.KTGruppeNr =* "
          "kt.KTGruppeNr AND kt.KTNr =* k.KKNR AND k.KundenNr = 3",
@@ -537,9 +544,9 @@ TEST_F(SandboxDriver, RefusesAMissingDatabaseFile) {
 
 TEST_F(SandboxDriver, TableLockMakesTheSecondSessionWait) {
     auto first = session();
-    auto second = session();
     ASSERT_FALSE(first->run("BEGIN TRANSACTION").error);
     ASSERT_FALSE(first->run("LOCK TABLE WVZusatz IN EXCLUSIVE MODE").error);
+    auto second = session();  // connecting is not held up by the lock
     const Outcome max1 = first->run("SELECT MAX(WVZusatzNr) FROM WVZusatz");
     ASSERT_EQ(max1.rows, (std::vector<Row>{{Value{}}}));
 
@@ -602,6 +609,26 @@ TEST_F(SandboxDriver, DisconnectWithoutCommitDiscardsTheTransaction) {
     // COMMIT without a transaction is no error, and statements commit by themselves
     EXPECT_FALSE(next->run("COMMIT").error);
     EXPECT_FALSE(next->run("INSERT INTO WVZusatz (WVZusatzNr, WVGruppeNr) VALUES (6, 1)").error);
+    EXPECT_EQ(sqlite_column(db_, "SELECT count(*) FROM WVZusatz"), std::vector<std::string>{"1"});
+}
+
+TEST_F(SandboxDriver, DisconnectEndsOpenStatements) {
+    auto s = session();
+    SQLHSTMT stmt = SQL_NULL_HANDLE;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, s->dbc(), &stmt)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)"SELECT KundenNr FROM Kunden", SQL_NTS)));
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    s->close();  // the statement with its open cursor goes with the connection
+    EXPECT_EQ(sqlite_column(db_, "SELECT count(*) FROM Kunden"), std::vector<std::string>{"3"});
+}
+
+TEST_F(SandboxDriver, NestedBeginNeedsAsManyCommits) {
+    auto s = session();
+    for (const char* sql : {"BEGIN TRANSACTION", "BEGIN TRAN", "LOCK TABLE WVZusatz IN EXCLUSIVE MODE",
+                            "INSERT INTO WVZusatz (WVZusatzNr, WVGruppeNr) VALUES (1, 1)", "COMMIT TRANSACTION"})
+        ASSERT_FALSE(s->run(sql).error) << sql;
+    EXPECT_EQ(sqlite_column(db_, "SELECT count(*) FROM WVZusatz"), std::vector<std::string>{"0"});
+    ASSERT_FALSE(s->run("COMMIT").error);
     EXPECT_EQ(sqlite_column(db_, "SELECT count(*) FROM WVZusatz"), std::vector<std::string>{"1"});
 }
 
