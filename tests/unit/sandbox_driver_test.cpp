@@ -299,6 +299,16 @@ TEST_F(SandboxDriver, RunsTheDialectTheServiceSends) {
          "ORDER BY rm.REHANR",
          {},
          {{v("1"), v("Rollst\xfchle")}, {v("2"), null}}},
+        {"parameters keep their order when conditions move",
+         "SELECT ?, rm.REHANR FROM Rehamittel rm, Warengruppe w WHERE rm.REGISTERNUMMER = ? AND w.WarengruppeNr =* "
+         "rm.WARENGRUPPENR",
+         {v("tag"), v("R-2")},
+         {{v("tag"), v("2")}}},
+        {"TOP with outer joins",
+         "SELECT TOP 1 rm.REHANR, w.Name FROM Rehamittel rm, Warengruppe w WHERE w.WarengruppeNr =* rm.WARENGRUPPENR "
+         "ORDER BY rm.REHANR DESC",
+         {},
+         {{v("2"), null}}},
         {"TOP 1 with ORDER BY",
          "SELECT TOP 1 AuftragStatusNr_von, AuftragStatProtTransNr FROM AuftragStatusProtokoll WHERE AuftragNr = 555 "
          "AND aktionkz = 0 ORDER BY AuftragStatProtTransNr DESC",
