@@ -288,6 +288,7 @@ TEST(JsonWriter, CompactInDeclaredOrderWithNulls) {
     EXPECT_EQ(json::encode(map), R"({"a":-1,"b":null})");
     EXPECT_EQ(json::encode(nullptr), "null");
     EXPECT_EQ(json::encode("t\"x"), R"("t\"x")");
+    EXPECT_EQ(json::encode(static_cast<const char*>(nullptr)), "null");
     EXPECT_EQ(json::encode(std::string_view("sv")), R"("sv")");
     EXPECT_EQ(json::encode(true), "true");
     EXPECT_EQ(json::encode(uint64_t{18446744073709551615u}), "18446744073709551615");
