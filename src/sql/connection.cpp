@@ -1,0 +1,109 @@
+// From the configuration to an open ODBC connection.
+#include "sql/connection.hpp"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+#include "sql/log.hpp"
+
+namespace tessaro::sql {
+
+namespace {
+
+// The driver manager loads its installer library (and with it odbcinst.ini) at every connect and
+// unloads it at every disconnect, which costs more than half of a short statement. Holding one
+// reference of our own for the life of the process keeps it loaded; connections stay unpooled.
+void keep_driver_manager_loaded() {
+    static std::once_flag once;
+    std::call_once(once, [] { dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_GLOBAL); });
+}
+
+bool valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string connection_string(const ApiConfig& config) {
+    const std::string driver = config.db_driver_name.value_or(std::string());
+    if (driver == "Sybase ASE ODBC Driver") {
+        return "Driver={" + driver + "};NetworkAddress=" + config.db_ip + "," + config.db_port +
+               ";Db=" + config.db_name + ";Uid=" + config.db_user + ";Pwd=" + config.db_pw + ";Charset=iso_1;";
+    }
+    return "Driver={" + driver + "};Server=" + config.db_ip + ";Port=" + config.db_port +
+           ";Database=" + config.db_name + ";Uid=" + config.db_user + ";Pwd=" + config.db_pw + ";";
+}
+
+std::string diagnostic_text(SQLSMALLINT type, SQLHANDLE handle) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    std::string message(512, '\0');
+    SQLSMALLINT length = 0;
+    SQLRETURN code = SQLGetDiagRec(type, handle, 1, state, &native, reinterpret_cast<SQLCHAR*>(message.data()),
+                                   static_cast<SQLSMALLINT>(message.size()), &length);
+    if (code == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
+        message.assign(static_cast<std::size_t>(length) + 1, '\0');
+        code = SQLGetDiagRec(type, handle, 1, state, &native, reinterpret_cast<SQLCHAR*>(message.data()),
+                             static_cast<SQLSMALLINT>(message.size()), &length);
+    }
+    if (!SQL_SUCCEEDED(code)) return "State: HY000, Native error: 0, Message: no diagnostic record";
+    message.resize(std::min(static_cast<std::size_t>(length), message.size()));
+    message.resize(message.find('\0') == std::string::npos ? message.size() : message.find('\0'));
+    // Driver messages come in the database's encoding unless they already are UTF-8.
+    if (!valid_utf8(message)) message = from_cp1252(message);
+    return "State: " + std::string(reinterpret_cast<const char*>(state)) +
+           ", Native error: " + std::to_string(native) + ", Message: " + message;
+}
+
+Result<void> check(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle) {
+    if (code == SQL_SUCCESS) return {};
+    if (code == SQL_SUCCESS_WITH_INFO) {
+        log()->warn("{}", diagnostic_text(type, handle));
+        return {};
+    }
+    if (code == SQL_INVALID_HANDLE) {
+        log()->error("Invalid ODBC handle");
+        return fail("Invalid ODBC handle");
+    }
+    std::string text = diagnostic_text(type, handle);
+    log()->error("{}", text);
+    return fail(std::move(text));
+}
+
+Result<std::unique_ptr<Connection>> open_connection(const ApiConfig& config) {
+    keep_driver_manager_loaded();
+
+    SQLHANDLE raw = SQL_NULL_HANDLE;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &raw))) {
+        log()->error("Failed to allocate an ODBC environment");
+        return fail("Failed to allocate an ODBC environment");
+    }
+    Handle environment(SQL_HANDLE_ENV, raw);
+    SQLRETURN code = SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
+                                   reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(SQL_OV_ODBC3)), 0);
+    if (auto ok = check(code, SQL_HANDLE_ENV, environment.get()); !ok) return std::unexpected(ok.error());
+
+    raw = SQL_NULL_HANDLE;
+    code = SQLAllocHandle(SQL_HANDLE_DBC, environment.get(), &raw);
+    if (auto ok = check(code, SQL_HANDLE_ENV, environment.get()); !ok) return std::unexpected(ok.error());
+    Handle connection(SQL_HANDLE_DBC, raw);
+
+    std::string text = connection_string(config);
+    SQLSMALLINT length = 0;
+    code = SQLDriverConnect(connection.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr, 0,
+                            &length, SQL_DRIVER_NOPROMPT);
+    if (auto ok = check(code, SQL_HANDLE_DBC, connection.get()); !ok) return std::unexpected(ok.error());
+    return std::make_unique<Connection>(std::move(environment), std::move(connection));
+}
+
+}  // namespace tessaro::sql
