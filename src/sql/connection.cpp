@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <set>
 
 #include "sql/log.hpp"
 
@@ -11,12 +12,20 @@ namespace tessaro::sql {
 
 namespace {
 
-// The driver manager loads its installer library (and with it odbcinst.ini) at every connect and
-// unloads it at every disconnect, which costs more than half of a short statement. Holding one
-// reference of our own for the life of the process keeps it loaded; connections stay unpooled.
-void keep_driver_manager_loaded() {
+// The driver manager loads its installer library (and with it odbcinst.ini) and the driver at every
+// connect and unloads them at every disconnect, which costs most of a short statement. Holding one
+// reference of our own for the life of the process keeps them loaded; connections stay unpooled.
+// A driver is held only when it is named by an absolute path (the driver manager looks other
+// names up in odbcinst.ini).
+void keep_libraries_loaded(const std::string& driver) {
     static std::once_flag once;
     std::call_once(once, [] { dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_GLOBAL); });
+    if (!driver.starts_with('/')) return;
+    static std::mutex guard;
+    static auto* const held = new std::set<std::string, std::less<>>;
+    const std::lock_guard hold(guard);
+    if (held->contains(driver)) return;
+    if (dlopen(driver.c_str(), RTLD_NOW) != nullptr) held->insert(driver);
 }
 
 bool valid_utf8(std::string_view text) {
@@ -81,7 +90,7 @@ Result<void> check(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle) {
 }
 
 Result<std::unique_ptr<Connection>> open_connection(const ApiConfig& config) {
-    keep_driver_manager_loaded();
+    keep_libraries_loaded(config.db_driver_name.value_or(std::string()));
 
     SQLHANDLE raw = SQL_NULL_HANDLE;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &raw))) {
