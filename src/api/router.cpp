@@ -1,0 +1,75 @@
+#include "api/router.hpp"
+
+#include <boost/asio/post.hpp>
+#include <chrono>
+#include <new>
+
+#include "api/envelope.hpp"
+#include "api/front_steps.hpp"
+#include "api/route.hpp"
+#include "log.hpp"
+
+namespace tessaro::api {
+namespace {
+
+std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
+
+bool method_allowed(const Route& route, std::string_view method) {
+    if (route.method == Method::get) return method == "GET" || method == "HEAD";
+    return method == "POST";
+}
+
+// The handler border: whatever escapes a handler becomes one 500 answer.
+http::Response run_handler(const Route& route, std::string_view body) {
+    try {
+        return route.handler(body);
+    } catch (const std::bad_alloc&) {
+        return failure_answer("Memory limit reached, abort query", 500);
+    } catch (const std::exception& e) {
+        return failure_answer(e.what(), 500);
+    } catch (...) {
+        return failure_answer("Unbekannter Fehler", 500);
+    }
+}
+
+}  // namespace
+
+Router::Router(boost::asio::any_io_executor blocking, std::string token)
+    : blocking_(std::move(blocking)), token_(std::move(token)) {}
+
+bool Router::reads_body(std::string_view method, std::string_view target) const {
+    const Route* route = find_route(path_of(target));
+    return route && route->method == Method::post && method == "POST";
+}
+
+void Router::dispatch(http::Request request, http::Respond respond) const {
+    auto started = std::chrono::steady_clock::now();
+    auto answer = [method = request.method, target = request.target, started,
+                   respond = std::move(respond)](http::Response response) {
+        if (response.status >= 500) {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            log::get("tessaro")->error("response failed status={} method={} uri={} latency={} ms", response.status,
+                                       method, target, ms.count());
+        }
+        respond(std::move(response));
+    };
+
+    const Route* route = find_route(path_of(request.target));
+    if (!route) return answer(http::Response{404, {}, false, {}});
+    if (!method_allowed(*route, request.method))
+        return answer(http::Response{405, {}, false, route->method == Method::get ? "GET,HEAD" : "POST"});
+
+    auto token = bearer_token(request.authorization);
+    if (auto* failure = std::get_if<http::Response>(&token)) return answer(std::move(*failure));
+    if (route->method == Method::post) {
+        if (auto failure = body_failure(request)) return answer(std::move(*failure));
+    }
+    if (!token_matches(std::get<std::string>(token), token_)) return answer(token_failure());
+
+    if (!route->blocking) return answer(run_handler(*route, request.body));
+    boost::asio::post(blocking_, [route, body = std::move(request.body), answer = std::move(answer)]() mutable {
+        answer(run_handler(*route, body));
+    });
+}
+
+}  // namespace tessaro::api

@@ -1,0 +1,7 @@
+#include "handler/get_version.hpp"
+
+namespace tessaro::handler {
+
+Result<std::string_view> get_version() { return version; }
+
+}  // namespace tessaro::handler

@@ -1,0 +1,35 @@
+// What every transport (HTTP/1.1, HTTP/2, with or without TLS) hands to the router, and gets back.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tessaro::http {
+
+enum class BodyState {
+    complete,   // `body` holds the whole request body
+    too_large,  // longer than the body limit; `body` is incomplete
+    failed,     // reading failed; `body_error` says why
+    skipped,    // not read (the route does not take a body)
+};
+
+struct Request {
+    std::string method;  // "GET", "POST", "HEAD", ...
+    std::string target;  // the request target as sent (path, possibly with a query)
+    std::optional<std::string> authorization;  // the Authorization header's raw value
+    std::string body;
+    BodyState body_state = BodyState::complete;
+    std::string body_error;
+};
+
+struct Response {
+    unsigned status = 200;
+    std::string body;
+    bool text_plain = false;  // Content-Type: text/plain; charset=utf-8
+    std::string allow;        // the Allow header, when not empty
+};
+
+// Called exactly once per request, from any thread.
+using Respond = std::function<void(Response)>;
+
+}  // namespace tessaro::http

@@ -1,0 +1,144 @@
+#include "log.hpp"
+
+#include <spdlog/async.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <fmt/chrono.h>
+#include <zstd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace tessaro::log {
+namespace {
+
+// Level names as admins read them: INFO, WARN, ERROR.
+class LevelFlag final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+        static constexpr std::string_view names[] = {"TRACE", "DEBUG", " INFO", " WARN", "ERROR", "CRIT", "OFF"};
+        auto name = names[static_cast<int>(msg.level)];
+        dest.append(name.data(), name.data() + name.size());
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelFlag>(); }
+};
+
+std::unique_ptr<spdlog::formatter> make_formatter() {
+    auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
+    formatter->add_flag<LevelFlag>('*').set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %* %n: %v");
+    return formatter;
+}
+
+std::mutex registry_mutex;
+std::vector<spdlog::sink_ptr> sinks;  // empty until init()
+std::shared_ptr<spdlog::details::thread_pool> writer;
+
+}  // namespace
+
+RotatingZstdSink::RotatingZstdSink(std::filesystem::path dir, std::chrono::seconds period)
+    : dir_(std::move(dir)), file_(dir_ / "log"), period_(period) {
+    started_ = std::chrono::system_clock::now();
+    next_rotation_ = next_boundary(started_);
+    helper_.open(file_.string(), false);
+}
+
+RotatingZstdSink::~RotatingZstdSink() = default;
+
+std::chrono::system_clock::time_point RotatingZstdSink::next_boundary(std::chrono::system_clock::time_point now) const {
+    auto since_epoch = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
+    return std::chrono::system_clock::time_point((since_epoch / period_ + 1) * period_);
+}
+
+void RotatingZstdSink::sink_it_(const spdlog::details::log_msg& msg) {
+    if (msg.time >= next_rotation_) rotate_locked(msg.time);
+    spdlog::memory_buf_t formatted;
+    formatter_->format(msg, formatted);
+    helper_.write(formatted);
+}
+
+void RotatingZstdSink::flush_() { helper_.flush(); }
+
+void RotatingZstdSink::rotate() {
+    std::lock_guard lock(mutex_);
+    rotate_locked(std::chrono::system_clock::now());
+}
+
+void RotatingZstdSink::rotate_locked(std::chrono::system_clock::time_point now) {
+    helper_.close();
+    auto stamp = fmt::format("log.{:%Y-%m-%dT%H-%M-%S}", fmt::gmtime(std::chrono::system_clock::to_time_t(started_)));
+    auto finished = dir_ / stamp;
+    for (int n = 1; std::filesystem::exists(finished) || std::filesystem::exists(finished.string() + ".zst"); ++n)
+        finished = dir_ / fmt::format("{}.{}", stamp, n);
+    std::error_code ec;
+    std::filesystem::rename(file_, finished, ec);
+    if (!ec) compress_file(finished);
+    started_ = now;
+    next_rotation_ = next_boundary(now);
+    helper_.open(file_.string(), true);
+}
+
+bool compress_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string packed(ZSTD_compressBound(data.size()), '\0');
+    size_t size = ZSTD_compress(packed.data(), packed.size(), data.data(), data.size(), 3);
+    if (ZSTD_isError(size)) return false;
+    auto target = file.string() + ".zst";
+    {
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(packed.data(), static_cast<std::streamsize>(size));
+        if (!out.flush()) {
+            out.close();
+            std::filesystem::remove(target);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return true;
+}
+
+void init(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir);
+    std::lock_guard lock(registry_mutex);
+    writer = std::make_shared<spdlog::details::thread_pool>(32768, 1);
+    auto sink = std::make_shared<RotatingZstdSink>(dir);
+    sink->set_formatter(make_formatter());
+    sinks = {sink};
+    spdlog::drop_all();
+}
+
+std::shared_ptr<spdlog::logger> get(std::string_view target) {
+    std::string name(target);
+    if (auto logger = spdlog::get(name)) return logger;
+    std::lock_guard lock(registry_mutex);
+    if (auto logger = spdlog::get(name)) return logger;
+    std::shared_ptr<spdlog::logger> logger;
+    if (writer) {
+        logger = std::make_shared<spdlog::async_logger>(name, sinks.begin(), sinks.end(), writer,
+                                                        spdlog::async_overflow_policy::block);
+    } else {
+        logger = std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
+        logger->set_formatter(make_formatter());
+    }
+    logger->set_level(spdlog::level::info);
+    // Every line reaches the file promptly; the flush runs on the writer thread.
+    logger->flush_on(spdlog::level::info);
+    spdlog::register_logger(logger);
+    return logger;
+}
+
+void shutdown() {
+    {
+        std::lock_guard lock(registry_mutex);
+        spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& l) { l->flush(); });
+    }
+    spdlog::shutdown();
+    std::lock_guard lock(registry_mutex);
+    sinks.clear();
+    writer.reset();
+}
+
+}  // namespace tessaro::log

@@ -1,0 +1,142 @@
+// tessaro: the JSON-over-HTTP(S) service in front of the business database.
+//   tessaro                 serve until terminated
+//   tessaro -i IN -o OUT    run the SQL statements of IN once, results to OUT_<n>.txt
+#include <CLI/CLI.hpp>
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "api/router.hpp"
+#include "config.hpp"
+#include "handler/get_version.hpp"
+#include "http/server.hpp"
+#include "http/tls.hpp"
+#include "log.hpp"
+#include "query_mode.hpp"
+#include "restart.hpp"
+#include "server_address.hpp"
+
+namespace asio = boost::asio;
+using namespace tessaro;
+
+namespace {
+
+[[noreturn]] void die(const std::string& message) {
+    log::get("tessaro")->error("{}", message);
+    log::shutdown();
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::exit(1);
+}
+
+std::atomic<bool> terminating = false;
+
+// One server instance after another, until the process is told to terminate.
+void serve(asio::io_context& io, asio::thread_pool& blocking) {
+    auto logger = log::get("tessaro");
+    while (!terminating) {
+        logger->info("STARTING SERVER");
+        const ApiConfig& config = service_config();
+        auto router = std::make_shared<const api::Router>(blocking.get_executor(), config.token);
+        if (auto saved = save_config(config); !saved) die(saved.error().text);
+        auto endpoint = parse_server_address(config.rest_ip, config.rest_port);
+        if (!endpoint) die(endpoint.error().text);
+
+        auto handle = std::make_shared<ServerHandle>();
+        set_current_server(handle);
+        if (terminating) break;
+
+        auto tls = http::load_tls("cert.pem", "key.pem");
+        logger->info("LISTENING ON PORT {}", config.rest_port);
+        if (!tls) logger->warn("CURRENTLY ONLY HTTP, NO CERTIFICATE FOUND OR CERTIFICATE IS WRONG");
+        http::Server server(io, router, *endpoint, tls);
+        if (auto listening = server.listen(); !listening) die(listening.error().text);
+        handle->wait();
+        server.stop();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The runtime: one I/O thread per logical processor, and a pool for blocking work
+    // (database calls and file access block their thread).
+    unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    std::optional<asio::io_context> io;
+    std::optional<asio::thread_pool> blocking;
+    try {
+        io.emplace(static_cast<int>(processors));
+        blocking.emplace(std::max<std::size_t>(16, 4 * processors));
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "Failed building the Runtime\n");
+        return 1;
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories("logs", ec);
+    if (ec) {
+        std::fprintf(stderr, "Failed to create the log directory logs: %s\n", ec.message().c_str());
+        return 1;
+    }
+    try {
+        log::init("logs");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Failed to set up logging: %s\n", e.what());
+        return 1;
+    }
+    if (OPENSSL_init_ssl(0, nullptr) != 1) die("Failed to initialise the TLS cryptography provider");
+
+    CLI::App app{"tessaro: JSON-over-HTTP(S) interface to the business database", "tessaro"};
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+    app.add_option("-i,--input", input, "SQL file to run once (query mode)")->option_text("INPUT");
+    app.add_option("-o,--output", output, "Output path of the query results (query mode)")->option_text("OUTPUT");
+    app.set_version_flag("--version", std::string("tessaro ") + std::string(handler::version));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int status = app.exit(e);
+        log::shutdown();
+        return status;
+    }
+
+    if (input.has_value() != output.has_value()) {
+        log::get("tessaro")->error("Es müssen sowohl input als auch output angegeben werden");
+        log::shutdown();
+        return 0;
+    }
+    if (input) {
+        int status = run_query_mode(*input, *output);
+        log::shutdown();
+        return status;
+    }
+
+    asio::executor_work_guard<asio::io_context::executor_type> work(io->get_executor());
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < processors; ++i) threads.emplace_back([&] { io->run(); });
+
+    // SIGINT and SIGTERM end the process cleanly: the instance stops, the log is flushed.
+    asio::signal_set signals(*io, SIGINT, SIGTERM);
+    signals.async_wait([](const boost::system::error_code& error, int signal) {
+        if (error) return;
+        log::get("tessaro")->info("Signal {} received, shutting down", signal);
+        terminating = true;
+        stop_current_server();
+    });
+
+    serve(*io, *blocking);
+
+    work.reset();
+    io->stop();
+    for (auto& thread : threads) thread.join();
+    blocking->join();
+    log::shutdown();
+    return 0;
+}
