@@ -6,7 +6,6 @@
 #include <mutex>
 #include <set>
 
-#include "sql/log.hpp"
 
 namespace tessaro::sql {
 
@@ -77,15 +76,15 @@ std::string diagnostic_text(SQLSMALLINT type, SQLHANDLE handle) {
 Result<void> check(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle) {
     if (code == SQL_SUCCESS) return {};
     if (code == SQL_SUCCESS_WITH_INFO) {
-        log()->warn("{}", diagnostic_text(type, handle));
+        logger()->warn("{}", diagnostic_text(type, handle));
         return {};
     }
     if (code == SQL_INVALID_HANDLE) {
-        log()->error("Invalid ODBC handle");
+        logger()->error("Invalid ODBC handle");
         return fail("Invalid ODBC handle");
     }
     std::string text = diagnostic_text(type, handle);
-    log()->error("{}", text);
+    logger()->error("{}", text);
     return fail(std::move(text));
 }
 
@@ -94,7 +93,7 @@ Result<std::unique_ptr<Connection>> open_connection(const ApiConfig& config) {
 
     SQLHANDLE raw = SQL_NULL_HANDLE;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &raw))) {
-        log()->error("Failed to allocate an ODBC environment");
+        logger()->error("Failed to allocate an ODBC environment");
         return fail("Failed to allocate an ODBC environment");
     }
     Handle environment(SQL_HANDLE_ENV, raw);

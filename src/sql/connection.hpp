@@ -6,9 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "log.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::sql {
+
+// The logger of the target "tessaro::sql".
+inline std::shared_ptr<spdlog::logger> logger() { return tessaro::log::get("tessaro::sql"); }
 
 // An ODBC handle of one type, freed when it goes.
 class Handle {

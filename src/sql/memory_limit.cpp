@@ -69,6 +69,10 @@ float fraction_in_use() noexcept {
 
 }  // namespace tessaro::memory
 
+// Named in the link options of the base library, so that every program linked with it takes this
+// file (and with it the operator new and delete below) even when it calls nothing else in it.
+extern "C" void tessaro_memory_limit() {}
+
 using tessaro::memory::allocate;
 using tessaro::memory::allocate_or_throw;
 using tessaro::memory::plain;

@@ -8,6 +8,15 @@ Session::Session(Session&&) noexcept = default;
 Session& Session::operator=(Session&&) noexcept = default;
 Session::~Session() = default;
 
+Result<Session> Session::open() {
+    auto config = load_config();
+    if (!config) {
+        logger()->error("{}", config.error().text);
+        return std::unexpected(std::move(config.error()));
+    }
+    return open(*config);
+}
+
 Result<Session> Session::open(const ApiConfig& config) {
     auto connection = open_connection(config);
     if (!connection) return std::unexpected(std::move(connection.error()));

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "sql/connection.hpp"
-#include "sql/log.hpp"
 #include "sql/memory_limit.hpp"
 
 namespace tessaro::sql {
@@ -61,14 +60,14 @@ Result<Rows> fetch(SQLHSTMT statement, SQLSMALLINT columns) {
         rows.push_back(std::move(row));
         if (memory::fraction_in_use() > 0.9f) {
             rows = Rows();
-            log()->error(memory_limit_text);
+            logger()->error(memory_limit_text);
             return fail(memory_limit_text);
         }
     }
 }
 
 Result<Rows> execute_steps(Connection& connection, const Statement& statement) {
-    log()->info("SQL: {}", statement.text);
+    logger()->info("SQL: {}", statement.text);
 
     SQLHANDLE raw = SQL_NULL_HANDLE;
     SQLRETURN code = SQLAllocHandle(SQL_HANDLE_STMT, connection.get(), &raw);
@@ -108,7 +107,7 @@ Result<Rows> execute_steps(Connection& connection, const Statement& statement) {
         if (auto ok = check(code, SQL_HANDLE_STMT, stmt); !ok) return std::unexpected(ok.error());
     }
     if (columns == 0) {
-        log()->info("Query executed, no data returned");
+        logger()->info("Query executed, no data returned");
         return Rows();
     }
     return fetch(stmt, columns);
@@ -121,9 +120,19 @@ Result<Rows> execute(Connection& connection, const Statement& statement) {
         return execute_steps(connection, statement);
     } catch (const std::bad_alloc&) {
         // An allocation refused at the memory limit while the result was read; what was read is gone.
-        log()->error(memory_limit_text);
+        logger()->error(memory_limit_text);
         return fail(memory_limit_text);
     }
+}
+
+Result<Rows> run(const Statement& statement) {
+    auto config = load_config();
+    if (!config) {
+        // config.json exists but cannot be read: the statement fails with that reason.
+        logger()->error("{}", config.error().text);
+        return std::unexpected(std::move(config.error()));
+    }
+    return run(*config, statement);
 }
 
 Result<Rows> run(const ApiConfig& config, const Statement& statement) {
