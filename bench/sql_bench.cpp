@@ -69,14 +69,24 @@ void sqlite3_c_api(benchmark::State& state) {
 }
 BENCHMARK(sqlite3_c_api);
 
-// The console report, remembering each benchmark's real time per iteration.
+// The console report, remembering each benchmark's real and CPU time per iteration (the mean
+// when repetitions are asked for).
 class Reporter : public benchmark::ConsoleReporter {
 public:
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+    };
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            if (run.run_type == Run::RT_Aggregate && !mean) continue;
+            const std::string& name = run.run_name.function_name;
+            if (mean || !times.contains(name)) times[name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, Times> times;
 };
 
 }  // namespace
@@ -100,8 +110,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (reporter.times.contains("run_statement") && reporter.times.contains("sqlite3_c_api")) {
-        std::printf("run statement / sqlite3 C API: %.1f times\n",
-                    reporter.times["run_statement"] / reporter.times["sqlite3_c_api"]);
+        const auto& odbc = reporter.times["run_statement"];
+        const auto& direct = reporter.times["sqlite3_c_api"];
+        std::printf("run statement / sqlite3 C API: %.2f times (real time), %.2f times (CPU time)\n",
+                    odbc.real / direct.real, odbc.cpu / direct.cpu);
     }
     std::filesystem::remove_all(pattern);
     return 0;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "utf8.hpp"
 
 namespace tessaro::sql {
 
@@ -25,19 +26,6 @@ void keep_libraries_loaded(const std::string& driver) {
     const std::lock_guard hold(guard);
     if (held->contains(driver)) return;
     if (dlopen(driver.c_str(), RTLD_NOW) != nullptr) held->insert(driver);
-}
-
-bool valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace
@@ -68,7 +56,7 @@ std::string diagnostic_text(SQLSMALLINT type, SQLHANDLE handle) {
     message.resize(std::min(static_cast<std::size_t>(length), message.size()));
     message.resize(message.find('\0') == std::string::npos ? message.size() : message.find('\0'));
     // Driver messages come in the database's encoding unless they already are UTF-8.
-    if (!valid_utf8(message)) message = from_cp1252(message);
+    if (utf8_error(message)) message = from_cp1252(message);
     return "State: " + std::string(reinterpret_cast<const char*>(state)) +
            ", Native error: " + std::to_string(native) + ", Message: " + message;
 }

@@ -22,7 +22,7 @@ std::string first_state(SQLHSTMT statement) {
 }
 
 // One column as character data, read in pieces of up to 512 bytes and converted to UTF-8.
-Result<Value> read_column(SQLHSTMT statement, SQLUSMALLINT column) {
+Result<Value> read_text(SQLHSTMT statement, SQLUSMALLINT column) {
     std::string bytes;
     char buffer[piece];
     for (;;) {
@@ -53,7 +53,7 @@ Result<Rows> fetch(SQLHSTMT statement, SQLSMALLINT columns) {
         Row row;
         row.reserve(static_cast<std::size_t>(columns));
         for (SQLSMALLINT column = 1; column <= columns; ++column) {
-            auto value = read_column(statement, static_cast<SQLUSMALLINT>(column));
+            auto value = read_text(statement, static_cast<SQLUSMALLINT>(column));
             if (!value) return std::unexpected(value.error());
             row.push_back(std::move(*value));
         }
@@ -98,11 +98,9 @@ Result<Rows> execute_steps(Connection& connection, const Statement& statement) {
     }
 
     code = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    SQLSMALLINT columns = 0;  // none when the driver reports no data (UPDATE or DELETE of no rows)
     if (code != SQL_NO_DATA) {
         if (auto ok = check(code, SQL_HANDLE_STMT, stmt); !ok) return std::unexpected(ok.error());
-    }
-    SQLSMALLINT columns = 0;
-    if (code != SQL_NO_DATA) {
         code = SQLNumResultCols(stmt, &columns);
         if (auto ok = check(code, SQL_HANDLE_STMT, stmt); !ok) return std::unexpected(ok.error());
     }
