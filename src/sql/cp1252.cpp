@@ -1,72 +1,92 @@
-#include "sql/cp1252.hpp"
-
+// windows-1252 on the database side of the ODBC interface.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sql/cp1252.hpp"
 
 namespace tessaro::sql {
+
 namespace {
 
-// Code points of the bytes 0x80 to 0x9F (WHATWG index windows-1252, pointers 0 to 31).
-constexpr std::array<char16_t, 32> high_table = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+// Written by hand: no library at hand maps exactly the WHATWG index (0x81, 0x8D, 0x8F, 0x90 and
+// 0x9D pass through as the C1 controls U+0081, U+008D, U+008F, U+0090, U+009D).
+constexpr std::array<char16_t, 32> high_block = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88-8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
 };
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
-// Decodes one UTF-8 sequence at position i (advancing i); malformed input yields U+FFFD and
-// consumes the longest invalid prefix, as the WHATWG UTF-8 decoder does.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-    const std::uint8_t b0 = byte(i++);
-    if (b0 < 0x80) return b0;
-    int needed = 0;
-    char32_t cp = 0;
-    std::uint8_t lower = 0x80, upper = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        needed = 1;
-        cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (b0 == 0xE0) lower = 0xA0;
-        if (b0 == 0xED) upper = 0x9F;
-        needed = 2;
-        cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (b0 == 0xF0) lower = 0x90;
-        if (b0 == 0xF4) upper = 0x8F;
-        needed = 3;
-        cp = b0 & 0x07;
-    } else {
-        return 0xFFFD;
-    }
-    for (int k = 0; k < needed; ++k) {
-        if (i >= s.size()) return 0xFFFD;
-        const std::uint8_t b = byte(i);
-        if (b < lower || b > upper) return 0xFFFD;
-        lower = 0x80;
-        upper = 0xBF;
-        cp = (cp << 6) | (b & 0x3F);
+constexpr char32_t replacement = 0xFFFD;
+
+// Decodes the code point at text[i] and advances i; malformed sequences (overlong forms,
+// surrogates, truncation, values above U+10FFFF) give U+FFFD for one byte.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
         ++i;
+        return lead;
     }
-    return cp;
+    std::size_t length = 0;
+    char32_t c = 0;
+    char32_t minimum = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, c = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, c = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, c = lead & 0x07, minimum = 0x10000;
+    } else {
+        ++i;
+        return replacement;
+    }
+    if (i + length > text.size()) {
+        ++i;
+        return replacement;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            ++i;
+            return replacement;
+        }
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++i;
+        return replacement;
+    }
+    i += length;
+    return c;
+}
+
+// The windows-1252 byte for a code point, or -1 when it has none.
+int encode(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+    for (std::size_t k = 0; k < high_block.size(); ++k) {
+        if (high_block[k] == c) return static_cast<int>(0x80 + k);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -74,24 +94,13 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
 std::string to_cp1252(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const char32_t cp = next_code_point(utf8, i);
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-            out.push_back(static_cast<char>(cp));
-            continue;
-        }
-        bool found = false;
-        for (std::size_t k = 0; k < high_table.size(); ++k) {
-            if (high_table[k] == cp) {
-                out.push_back(static_cast<char>(0x80 + k));
-                found = true;
-                break;
-            }
-        }
-        if (!found) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = next_code_point(utf8, i);
+        if (const int b = encode(c); b >= 0) {
+            out += static_cast<char>(b);
+        } else {
             out += "&#";
-            out += std::to_string(static_cast<std::uint32_t>(cp));
+            out += std::to_string(static_cast<std::uint32_t>(c));
             out += ';';
         }
     }
@@ -100,13 +109,13 @@ std::string to_cp1252(std::string_view utf8) {
 
 std::string from_cp1252(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (const char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
+    out.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
         if (b < 0x80) {
-            out.push_back(c);
+            out += ch;
         } else if (b < 0xA0) {
-            append_utf8(out, high_table[b - 0x80]);
+            append_utf8(out, high_block[b - 0x80]);
         } else {
             append_utf8(out, b);
         }
