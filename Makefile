@@ -27,5 +27,15 @@ bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARO_TESTS=OFF -DTESSARO_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 
+# make fuzz   build the fuzz targets with clang into build-fuzz/ and run the JSON reader's for
+#             FUZZ_SECONDS (corpus kept in build-fuzz/corpus)
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_TESTS=OFF -DTESSARO_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target json_fuzz
+	@mkdir -p build-fuzz/corpus
+	@./build-fuzz/fuzz/json_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	  -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
+
 clean:
 	rm -rf build build-test build-bench build-fuzz

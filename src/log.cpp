@@ -38,6 +38,7 @@ std::shared_ptr<spdlog::details::thread_pool> writer;
 
 RotatingZstdSink::RotatingZstdSink(std::filesystem::path dir, std::chrono::seconds period)
     : dir_(std::move(dir)), file_(dir_ / "log"), period_(period) {
+    formatter_ = make_formatter();
     started_ = std::chrono::system_clock::now();
     next_rotation_ = next_boundary(started_);
     helper_.open(file_.string(), false);
@@ -104,9 +105,7 @@ void init(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     std::lock_guard lock(registry_mutex);
     writer = std::make_shared<spdlog::details::thread_pool>(32768, 1);
-    auto sink = std::make_shared<RotatingZstdSink>(dir);
-    sink->set_formatter(make_formatter());
-    sinks = {sink};
+    sinks = {std::make_shared<RotatingZstdSink>(dir)};
     spdlog::drop_all();
 }
 

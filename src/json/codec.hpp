@@ -208,6 +208,9 @@ void write_value(Writer& w, const T& value) {
         w.unsigned_number(value);
     } else if constexpr (std::is_integral_v<T>) {
         w.signed_number(value);
+    } else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
+        if (value) w.string(value);
+        else w.null();
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         w.string(std::string_view(value));
     } else if constexpr (std::is_same_v<T, std::nullptr_t> || std::is_same_v<T, std::nullopt_t>) {

@@ -94,6 +94,9 @@ TEST(JsonReader, DiagnosticsMatchTheStandardReader) {
         {p + "4294967296}", "invalid value: integer `4294967296`, expected u32 at line 1 column 50"},
         {p + "-0}", "invalid type: floating point `-0.0`, expected u32 at line 1 column 42"},
         {p + "1e20}", "invalid type: floating point `1e20`, expected u32 at line 1 column 44"},
+        {p + "18446744073709551616}",
+         "invalid type: floating point `1.8446744073709552e19`, expected u32 at line 1 column 60"},
+        {p + "1e-400}", "invalid type: floating point `0.0`, expected u32 at line 1 column 46"},
         {p + "100.0}", "invalid type: floating point `100.0`, expected u32 at line 1 column 45"},
         {p + "true}", "invalid type: boolean `true`, expected u32 at line 1 column 44"},
         {p + "null}", "invalid type: null, expected u32 at line 1 column 44"},
@@ -288,6 +291,7 @@ TEST(JsonWriter, CompactInDeclaredOrderWithNulls) {
     EXPECT_EQ(json::encode(map), R"({"a":-1,"b":null})");
     EXPECT_EQ(json::encode(nullptr), "null");
     EXPECT_EQ(json::encode("t\"x"), R"("t\"x")");
+    EXPECT_EQ(json::encode(static_cast<const char*>(nullptr)), "null");
     EXPECT_EQ(json::encode(std::string_view("sv")), R"("sv")");
     EXPECT_EQ(json::encode(true), "true");
     EXPECT_EQ(json::encode(uint64_t{18446744073709551615u}), "18446744073709551615");

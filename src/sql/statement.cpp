@@ -1,0 +1,142 @@
+// Run statement and execute on session: one statement, its whole result as texts.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "sql/connection.hpp"
+#include "sql/memory_limit.hpp"
+
+namespace tessaro::sql {
+
+namespace {
+
+constexpr const char* memory_limit_text = "Memory limit reached, abort query";
+constexpr SQLLEN piece = 512;
+
+std::string first_state(SQLHSTMT statement) {
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, nullptr, 0, &length))) return {};
+    return reinterpret_cast<const char*>(state);
+}
+
+// One column as character data, read in pieces of up to 512 bytes and converted to UTF-8.
+Result<Value> read_text(SQLHSTMT statement, SQLUSMALLINT column) {
+    std::string bytes;
+    char buffer[piece];
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN code = SQLGetData(statement, column, SQL_C_CHAR, buffer, piece, &indicator);
+        if (code == SQL_NO_DATA) break;  // the last piece has been read
+        if (code == SQL_SUCCESS_WITH_INFO && first_state(statement) == "01004") {
+            if (indicator == SQL_NULL_DATA) return std::nullopt;
+            bytes.append(buffer, piece - 1);  // a full piece and its terminating zero: more follows
+            continue;
+        }
+        if (auto ok = check(code, SQL_HANDLE_STMT, statement); !ok) return std::unexpected(ok.error());
+        if (indicator == SQL_NULL_DATA) return std::nullopt;
+        const std::size_t length = indicator == SQL_NO_TOTAL ? std::strlen(buffer)
+                                                             : static_cast<std::size_t>(std::min(indicator, piece - 1));
+        bytes.append(buffer, length);
+        break;
+    }
+    return from_cp1252(bytes);
+}
+
+Result<Rows> fetch(SQLHSTMT statement, SQLSMALLINT columns) {
+    Rows rows;
+    for (;;) {
+        const SQLRETURN code = SQLFetch(statement);
+        if (code == SQL_NO_DATA) return rows;
+        if (auto ok = check(code, SQL_HANDLE_STMT, statement); !ok) return std::unexpected(ok.error());
+        Row row;
+        row.reserve(static_cast<std::size_t>(columns));
+        for (SQLSMALLINT column = 1; column <= columns; ++column) {
+            auto value = read_text(statement, static_cast<SQLUSMALLINT>(column));
+            if (!value) return std::unexpected(value.error());
+            row.push_back(std::move(*value));
+        }
+        rows.push_back(std::move(row));
+        if (memory::fraction_in_use() > 0.9f) {
+            rows = Rows();
+            logger()->error(memory_limit_text);
+            return fail(memory_limit_text);
+        }
+    }
+}
+
+Result<Rows> execute_steps(Connection& connection, const Statement& statement) {
+    logger()->info("SQL: {}", statement.text);
+
+    SQLHANDLE raw = SQL_NULL_HANDLE;
+    SQLRETURN code = SQLAllocHandle(SQL_HANDLE_STMT, connection.get(), &raw);
+    if (auto ok = check(code, SQL_HANDLE_DBC, connection.get()); !ok) return std::unexpected(ok.error());
+    const Handle handle(SQL_HANDLE_STMT, raw);
+    const SQLHSTMT stmt = handle.get();
+
+    std::string text = to_cp1252(statement.text);
+
+    // Every parameter goes in as character data; the buffers live until the statement has run.
+    std::vector<std::string> values(statement.params.size());
+    std::vector<SQLLEN> indicators(statement.params.size());
+    for (std::size_t i = 0; i < statement.params.size(); ++i) {
+        const Param& param = statement.params[i];
+        if (std::holds_alternative<std::nullptr_t>(param)) {
+            indicators[i] = SQL_NULL_DATA;
+        } else if (const auto* number = std::get_if<std::int64_t>(&param)) {
+            values[i] = std::to_string(*number);
+            indicators[i] = static_cast<SQLLEN>(values[i].size());
+        } else {
+            values[i] = to_cp1252(std::get<std::string>(param));
+            indicators[i] = static_cast<SQLLEN>(values[i].size());
+        }
+        code = SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                std::max<SQLULEN>(values[i].size(), 1), 0, values[i].data(),
+                                static_cast<SQLLEN>(values[i].size()), &indicators[i]);
+        if (auto ok = check(code, SQL_HANDLE_STMT, stmt); !ok) return std::unexpected(ok.error());
+    }
+
+    code = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    SQLSMALLINT columns = 0;  // none when the driver reports no data (UPDATE or DELETE of no rows)
+    if (code != SQL_NO_DATA) {
+        if (auto ok = check(code, SQL_HANDLE_STMT, stmt); !ok) return std::unexpected(ok.error());
+        code = SQLNumResultCols(stmt, &columns);
+        if (auto ok = check(code, SQL_HANDLE_STMT, stmt); !ok) return std::unexpected(ok.error());
+    }
+    if (columns == 0) {
+        logger()->info("Query executed, no data returned");
+        return Rows();
+    }
+    return fetch(stmt, columns);
+}
+
+}  // namespace
+
+Result<Rows> execute(Connection& connection, const Statement& statement) {
+    try {
+        return execute_steps(connection, statement);
+    } catch (const std::bad_alloc&) {
+        // An allocation refused at the memory limit while the result was read; what was read is gone.
+        logger()->error(memory_limit_text);
+        return fail(memory_limit_text);
+    }
+}
+
+Result<Rows> run(const Statement& statement) {
+    auto config = load_config();
+    if (!config) {
+        // config.json exists but cannot be read: the statement fails with that reason.
+        logger()->error("{}", config.error().text);
+        return std::unexpected(std::move(config.error()));
+    }
+    return run(*config, statement);
+}
+
+Result<Rows> run(const ApiConfig& config, const Statement& statement) {
+    auto connection = open_connection(config);
+    if (!connection) return std::unexpected(std::move(connection.error()));
+    return execute(**connection, statement);
+}
+
+}  // namespace tessaro::sql

@@ -1,0 +1,250 @@
+#include "support.hpp"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace tessaro::test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::random_device random;
+    for (;;) {
+        path = fs::temp_directory_path() / ("tessaro-test-" + std::to_string(random()));
+        if (fs::create_directory(path)) break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+
+unsigned short free_port() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(s);
+    return ntohs(address.sin_port);
+}
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& file, std::string_view text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+std::string sandbox_driver() { return TESSARO_BINARY_DIR "/sandbox/libtessaro_sandbox_odbc.so"; }
+
+void make_sandbox_db(const fs::path& file, bool schema_only) {
+    std::string command = std::string("'" TESSARO_SOURCE_DIR "/scripts/sandbox-db' '") + file.string() + "'" +
+                          (schema_only ? " --schema-only" : "");
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("sandbox-db failed: " + command);
+}
+
+namespace {
+
+int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::path& output) {
+    std::vector<std::string> argv_text{TESSARO_PROGRAM};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, TESSARO_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " TESSARO_PROGRAM);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::string default_config(const std::string& database, unsigned short port, const std::string& token) {
+    return "{\"db_driver_name\":\"" + sandbox_driver() + "\",\"db_ip\":\"localhost\",\"db_port\":\"5000\"," +
+           "\"db_name\":\"" + database + "\",\"db_user\":\"\",\"db_pw\":\"\",\"rest_ip\":\"127.0.0.1\"," +
+           "\"rest_port\":\"" + std::to_string(port) + "\",\"token\":\"" + token + "\"}";
+}
+
+}  // namespace
+
+Service::Service() : Service(Options{}) {}
+
+Service::Service(Options options) {
+    port_ = free_port();
+    if (options.sandbox) make_sandbox_db(database());
+    if (options.write_config)
+        write_file(dir_.path / "config.json", options.config ? *options.config
+                                                         : default_config(database().string(), port_, token_));
+    pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt");
+    if (options.wait_listening && !wait_for_log("LISTENING ON PORT"))
+        throw std::runtime_error("tessaro did not start listening: " + log() + read_file(dir_.path / "output.txt"));
+    // The listening line is written just before the socket is bound: wait until it accepts.
+    for (int i = 0; options.wait_listening && i < 200; ++i) {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port_);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bool connected = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(s);
+        if (connected) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+Service::~Service() { terminate(); }
+
+void Service::terminate() {
+    if (pid_ > 0 && !status_) {
+        ::kill(pid_, SIGTERM);
+        if (!wait_exit(std::chrono::seconds(30))) {
+            ::kill(pid_, SIGKILL);
+            wait_exit();
+        }
+    }
+}
+
+std::optional<int> Service::wait_exit(std::chrono::milliseconds at_most) {
+    if (status_) return status_;
+    auto deadline = std::chrono::steady_clock::now() + at_most;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return status_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return std::nullopt;
+}
+
+std::string Service::url(std::string_view path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::string Service::log() const { return read_file(dir_.path / "logs" / "log"); }
+
+bool Service::wait_for_log(std::string_view text, int count, std::chrono::milliseconds at_most) const {
+    auto deadline = std::chrono::steady_clock::now() + at_most;
+    for (;;) {
+        auto content = log();
+        int found = 0;
+        for (auto at = content.find(text); at != std::string::npos; at = content.find(text, at + 1)) ++found;
+        if (found >= count) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+Run run_program(const fs::path& dir, const std::vector<std::string>& args) {
+    auto output = dir / "run-output.txt";
+    int pid = spawn(dir, args, output);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return Run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_file(output)};
+}
+
+std::string Reply::header(std::string_view name) const {
+    auto it = headers.find(std::string(name));
+    return it == headers.end() ? std::string() : it->second;
+}
+
+namespace {
+
+size_t collect_body(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+size_t collect_header(char* data, size_t size, size_t count, void* user) {
+    auto* reply = static_cast<Reply*>(user);
+    std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) reply->headers.clear();  // a new response (e.g. after 100 Continue)
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos) {
+        std::string name(line.substr(0, colon));
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+        auto value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n')) value.remove_suffix(1);
+        reply->headers[name] = std::string(value);
+    }
+    return size * count;
+}
+
+}  // namespace
+
+Reply request(const Call& call) {
+    static const bool initialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
+    (void)initialised;
+    CURL* curl = curl_easy_init();
+    Reply reply;
+    curl_slist* headers = nullptr;
+    for (const auto& h : call.headers) headers = curl_slist_append(headers, h.c_str());
+    if (call.token) headers = curl_slist_append(headers, ("Authorization: Bearer " + *call.token).c_str());
+    // The service answers large bodies without 100-continue delays.
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_URL, call.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (call.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, call.method.c_str());
+    }
+    if (call.body) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, call.body->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call.body->size()));
+    }
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, call.timeout_ms);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (call.http_version) curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, call.http_version);
+    if (!call.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, call.ca_file.c_str());
+    CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return reply;
+}
+
+Reply post(const Service& service, std::string_view path, std::string body) {
+    return request(Call{"POST", service.url(path), std::move(body), {}, service.token()});
+}
+
+Reply get(const Service& service, std::string_view path) {
+    return request(Call{"GET", service.url(path), std::nullopt, {}, service.token()});
+}
+
+}  // namespace tessaro::test

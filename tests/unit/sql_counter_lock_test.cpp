@@ -1,0 +1,104 @@
+// Counter locks and the table-lock sequence.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "sql/counter_lock.hpp"
+#include "sql/table_lock.hpp"
+#include "sql_database.hpp"
+
+namespace tessaro::sql::testing {
+namespace {
+
+using CounterLock = SqlDatabase;
+
+// Read-and-advance of a counter row in separate statements, each on its own connection, as the
+// number ranges are kept: unique only because of the counter lock.
+TEST_F(CounterLock, ConcurrentAllocationsNeverShareANumber) {
+    must({"CREATE TABLE Nummernkreise (Nr INTEGER, Aktuell INTEGER)"});
+    must({"INSERT INTO Nummernkreise VALUES (13, 100), (14, 500)"});
+    constexpr int threads = 6;
+    constexpr int rounds = 15;
+    std::mutex collected_guard;
+    std::multiset<std::uint32_t> collected;
+    auto allocate = [&](std::uint32_t range) {
+        for (int i = 0; i < rounds; ++i) {
+            const auto number = with_counter_lock("Nummernkreise/" + std::to_string(range), [&]() -> Result<std::uint32_t> {
+                auto rows = run(config, {"SELECT Aktuell FROM Nummernkreise WHERE Nr = ?", {std::int64_t{range}}});
+                if (!rows) return std::unexpected(rows.error());
+                auto current = single_number(*rows);
+                if (!current) return std::unexpected(current.error());
+                const std::uint32_t next = current->value() + 1;
+                auto written = run(config, {"UPDATE Nummernkreise SET Aktuell = " + std::to_string(next) + " WHERE Nr = ?",
+                                            {std::int64_t{range}}});
+                if (!written) return std::unexpected(written.error());
+                return next;
+            });
+            ASSERT_TRUE(number) << number.error().text;
+            const std::lock_guard hold(collected_guard);
+            collected.insert(*number);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) workers.emplace_back(allocate, t % 2 == 0 ? 13u : 14u);
+    for (auto& worker : workers) worker.join();
+
+    const std::set<std::uint32_t> unique(collected.begin(), collected.end());
+    EXPECT_EQ(unique.size(), collected.size());
+    EXPECT_EQ(must({"SELECT Aktuell FROM Nummernkreise ORDER BY Nr"}),
+              (Rows{{std::to_string(100 + threads / 2 * rounds)}, {std::to_string(500 + threads / 2 * rounds)}}));
+}
+
+TEST(CounterLockKeys, SameKeySameLockOtherKeyOtherLock) {
+    EXPECT_EQ(&counter_mutex("AuftragPosWW/order/4711"), &counter_mutex(std::string("AuftragPosWW/order/") + "4711"));
+    EXPECT_NE(&counter_mutex("AuftragPosWW/order/4711"), &counter_mutex("AuftragPosWW/order/4712"));
+    // Holding one key does not block another.
+    const int inner = with_counter_lock("a", [] { return with_counter_lock("b", [] { return 42; }); });
+    EXPECT_EQ(inner, 42);
+    // The lock is released when f returns.
+    EXPECT_TRUE(counter_mutex("a").try_lock());
+    counter_mutex("a").unlock();
+}
+
+using TableLock = SqlDatabase;
+
+TEST_F(TableLock, FailingStepStopsTheSequenceAndLeavesNothing) {
+    // SQLite has no LOCK TABLE: the sequence stops at the lock, the work never runs, no COMMIT is sent.
+    must({"CREATE TABLE WVZusatz (WVZusatzNr INTEGER)"});
+    auto session = Session::open(config);
+    ASSERT_TRUE(session);
+    forget_lines();
+    bool worked = false;
+    auto outcome = with_table_lock(*session, "WVZusatz", [&](Session&) -> Result<std::uint32_t> {
+        worked = true;
+        return 1u;
+    });
+    ASSERT_FALSE(outcome);
+    EXPECT_TRUE(outcome.error().text.starts_with("State: ")) << outcome.error().text;
+    EXPECT_FALSE(worked);
+    const auto log = lines();
+    EXPECT_EQ(log.at(0), "info SQL: BEGIN TRANSACTION");
+    EXPECT_EQ(log.at(2), "info SQL: LOCK TABLE WVZusatz IN EXCLUSIVE MODE");
+    for (const auto& line : log) EXPECT_NE(line, "info SQL: COMMIT");
+}
+
+TEST_F(TableLock, TableNameMustBeAPlainIdentifier) {
+    auto session = Session::open(config);
+    ASSERT_TRUE(session);
+    forget_lines();
+    auto outcome = with_table_lock(*session, "WVZusatz; DROP TABLE x", [](Session&) -> Result<int> { return 1; });
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().text, "Ungültiger Tabellenname: \"WVZusatz; DROP TABLE x\"");
+    EXPECT_TRUE(lines().empty());
+}
+
+TEST(SingleNumber, FirstColumnOfFirstRow) {
+    EXPECT_EQ(*single_number(Rows{}), std::nullopt);
+    EXPECT_EQ(*single_number(Rows{{std::nullopt}}), std::nullopt);
+    EXPECT_EQ(*single_number(Rows{{"41", "x"}, {"7"}}), 41u);
+    EXPECT_FALSE(single_number(Rows{{"4.5"}}));
+}
+
+}  // namespace
+}  // namespace tessaro::sql::testing
