@@ -7,6 +7,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+#include <array>
 #include <optional>
 
 #include "http/response_headers.hpp"
@@ -165,13 +166,38 @@ private:
         if (head_request_) serializer->split(true);
         auto done = [self = this->shared_from_this(), message, serializer, keep_alive](beast::error_code ec,
                                                                                        std::size_t) {
-            if (ec || !keep_alive) return self->close();
+            if (ec) return self->close();
+            if (!keep_alive) return self->close_after_answer();
             self->read_header();
         };
         if (head_request_)
             beast::http::async_write_header(stream_, *serializer, std::move(done));
         else
             beast::http::async_write(stream_, *serializer, std::move(done));
+    }
+
+    // The answer is out, but the client may still be sending (e.g. the rest of a body over the
+    // limit): closing now would reset the connection and could destroy the answer before the
+    // client reads it. So the sending side closes first, and what arrives is dropped until the
+    // client closes too, for at most a moment.
+    void close_after_answer() {
+        beast::error_code ignored;
+        auto& socket = beast::get_lowest_layer(stream_).socket();
+        socket.shutdown(tcp::socket::shutdown_send, ignored);
+        timer_.expires_after(std::chrono::seconds(2));
+        timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+            if (!ec) self->close();
+        });
+        drain(std::make_shared<std::array<char, 16384>>());
+    }
+
+    void drain(std::shared_ptr<std::array<char, 16384>> buffer) {
+        auto& socket = beast::get_lowest_layer(stream_).socket();
+        socket.async_read_some(asio::buffer(*buffer), [self = this->shared_from_this(), buffer](
+                                                          beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->drain(std::move(buffer));
+        });
     }
 
     void close() {

@@ -44,6 +44,9 @@ struct H2Stream {
     bool dispatched = false;      // handed to the router
     bool answered = false;        // the response is submitted
     bool request_ended = false;   // the client's END_STREAM arrived
+    bool response_sent = false;   // the answer's END_STREAM is out
+    bool refuse_rest = false;     // once the answer is out, the rest of the request is refused
+    std::uint64_t dropped = 0;    // body bytes received after the answer
     std::string response_body;
     std::size_t sent = 0;
 };
@@ -76,8 +79,12 @@ public:
     void stop() override {
         asio::post(executor_, [self = shared_from_this()] {
             if (self->closed_ || self->finishing_ || self->stopping_ || !self->session_) return;
-            // Streams up to the last one begun are finished; the client opens no new ones.
+            // Streams up to the last one begun are finished; the client opens no new ones, and
+            // requests already answered are not read further.
             self->stopping_ = true;
+            for (auto& stream : self->streams_) {
+                if (stream.answered) self->refuse_rest_after_answer(stream);
+            }
             nghttp2_submit_goaway(self->session_, NGHTTP2_FLAG_NONE,
                                   nghttp2_session_get_last_proc_stream_id(self->session_), NGHTTP2_NO_ERROR, nullptr,
                                   0);
@@ -249,7 +256,9 @@ private:
         auto now = std::chrono::steady_clock::now();
         for (auto& stream : streams_) {
             if (stream.deadline > now) break;
-            if (!stream.answered) submit(stream, Response{408, {}, false, {}});
+            if (stream.answered) continue;
+            stream.refuse_rest = true;
+            submit(stream, Response{408, {}, false, {}});
         }
         arm_deadline();
         flush();
@@ -276,7 +285,14 @@ private:
     }
 
     void on_body_data(H2Stream& stream, const std::uint8_t* data, std::size_t size) {
-        if (stream.dispatched) return;  // not read, or already over the limit
+        if (stream.dispatched) {
+            // Not read, or already over the limit: dropped. A client may send the rest of a body
+            // after an early answer (some wait for the end of their upload before they read it);
+            // more than the limit again, and the stream is reset.
+            stream.dropped += size;
+            if (stream.answered && stream.dropped > limits_.body) refuse_rest_after_answer(stream);
+            return;
+        }
         auto& body = stream.request.body;
         if (size > limits_.body - body.size()) {
             stream.request.body_state = BodyState::too_large;
@@ -312,6 +328,7 @@ private:
 
     void submit(H2Stream& stream, Response response) {
         stream.answered = true;
+        if (stopping_) stream.refuse_rest = true;
         auto status = std::to_string(response.status);
         auto length = std::to_string(response.body.size());
         auto date = http_date();
@@ -403,15 +420,26 @@ private:
         return 0;
     }
 
-    // A complete answer to a request the client is still sending: the rest is not needed
-    // (RST_STREAM with NO_ERROR asks the client to stop).
-    static int on_frame_send(nghttp2_session* session, const nghttp2_frame* frame, void* user_data) {
+    // RST_STREAM with NO_ERROR once the answer is complete: the client stops sending the request.
+    void refuse_rest_after_answer(H2Stream& stream) {
+        if (stream.request_ended) return;
+        if (!stream.response_sent) {
+            stream.refuse_rest = true;
+            return;
+        }
+        stream.request_ended = true;
+        nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, stream.id, NGHTTP2_NO_ERROR);
+    }
+
+    static int on_frame_send(nghttp2_session*, const nghttp2_frame* frame, void* user_data) {
         if ((frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) ||
             !(frame->hd.flags & NGHTTP2_FLAG_END_STREAM))
             return 0;
-        auto* stream = self_of(user_data).find(frame->hd.stream_id);
-        if (stream && !stream->request_ended)
-            nghttp2_submit_rst_stream(session, NGHTTP2_FLAG_NONE, stream->id, NGHTTP2_NO_ERROR);
+        auto& self = self_of(user_data);
+        auto* stream = self.find(frame->hd.stream_id);
+        if (!stream) return 0;
+        stream->response_sent = true;
+        if (stream->refuse_rest) self.refuse_rest_after_answer(*stream);
         return 0;
     }
 
