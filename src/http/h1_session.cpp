@@ -4,10 +4,9 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
-#include <array>
+#include <charconv>
 #include <optional>
 
 #include "http/response_headers.hpp"
@@ -16,8 +15,39 @@ namespace tessaro::http {
 namespace beast = boost::beast;
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
+using TlsStream = asio::ssl::stream<tcp::socket>;
 
 namespace {
+
+tcp::socket& socket_of(tcp::socket& stream) { return stream; }
+tcp::socket& socket_of(TlsStream& stream) { return stream.next_layer(); }
+
+void append_number(std::string& out, std::size_t number) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
+
+// The response head, byte for byte as Beast's serializer writes it for these fields: the status
+// line, Date, Content-Type and Allow when set, Connection: close when the connection ends, and
+// Content-Length.
+void append_head(std::string& out, const Response& response, bool keep_alive) {
+    out += "HTTP/1.1 ";
+    append_number(out, response.status);
+    out += ' ';
+    out += beast::http::obsolete_reason(static_cast<beast::http::status>(response.status));
+    out += "\r\nDate: ";
+    out += http_date();
+    if (response.text_plain) out += "\r\nContent-Type: text/plain; charset=utf-8";
+    if (!response.allow.empty()) {
+        out += "\r\nAllow: ";
+        out += response.allow;
+    }
+    if (!keep_alive) out += "\r\nConnection: close";
+    out += "\r\nContent-Length: ";
+    append_number(out, response.body.size());
+    out += "\r\n\r\n";
+}
 
 template <class Stream>
 class H1Session final : public Connection, public std::enable_shared_from_this<H1Session<Stream>> {
@@ -55,11 +85,58 @@ private:
         parser_.emplace();
         parser_->header_limit(64 * 1024);
         parser_->body_limit(boost::none);
-        beast::get_lowest_layer(stream_).expires_never();
-        beast::http::async_read_header(stream_, buffer_, *parser_,
-                                       [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                                           self->on_header(ec);
-                                       });
+        reading_body_ = false;
+        parse();
+    }
+
+    // Feeds what the buffer holds to the parser and reads more until the head (or, with
+    // reading_body_, the whole message) is parsed, as Beast's read operations do.
+    void parse() {
+        while (buffer_.size() > 0) {
+            beast::error_code ec;
+            auto used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (ec == beast::http::error::need_more) break;
+            if (ec) return parsed(ec);
+            if (reading_body_ ? parser_->is_done() : parser_->is_header_done()) return parsed({});
+            if (used == 0) break;
+        }
+        if (reading_body_ ? parser_->is_done() : parser_->is_header_done()) return parsed({});
+        read_more();
+    }
+
+    void read_more() {
+        read_pending_ = true;
+        auto space = std::clamp<std::size_t>(buffer_.capacity() - buffer_.size(), 512, 65536);
+        stream_.async_read_some(buffer_.prepare(space),
+                                [self = this->shared_from_this()](beast::error_code ec, std::size_t size) {
+                                    self->on_read(ec, size);
+                                });
+    }
+
+    void on_read(beast::error_code ec, std::size_t size) {
+        read_pending_ = false;
+        buffer_.commit(size);
+        if (closing_) {  // after the last answer: dropped until the client closes
+            buffer_.consume(buffer_.size());
+            if (ec) return close();
+            return read_more();
+        }
+        if (ec == asio::error::eof) {
+            if (!parser_->got_some()) return parsed(beast::http::error::end_of_stream);
+            ec = {};
+            parser_->put_eof(ec);
+            return parsed(ec);
+        }
+        if (ec) return parsed(ec);
+        parse();
+    }
+
+    void parsed(beast::error_code ec) {
+        if (reading_body_)
+            on_body(ec);
+        else
+            on_header(ec);
     }
 
     void on_header(beast::error_code ec) {
@@ -82,11 +159,8 @@ private:
         head_request_ = head.method() == beast::http::verb::head;
         keep_alive_ = head.keep_alive();
         answered_ = false;
-
-        timer_.expires_after(limits_.request_time);
-        timer_.async_wait([self = this->shared_from_this(), generation = ++generation_](beast::error_code ec) {
-            if (!ec && generation == self->generation_) self->on_time_limit();
-        });
+        ++generation_;
+        start_time_limit();
 
         bool has_body = parser_->chunked() || (parser_->content_length() && *parser_->content_length() > 0);
         if (!router_->reads_body(request_.method, request_.target)) {
@@ -101,27 +175,25 @@ private:
         }
         parser_->body_limit(limits_.body);
         if (beast::http::token_list{head[beast::http::field::expect]}.exists("100-continue") && !parser_->is_done()) {
-            auto continue_ = std::make_shared<beast::http::response<beast::http::empty_body>>(
-                beast::http::status::continue_, head.version());
-            beast::http::async_write(stream_, *continue_,
-                                     [self = this->shared_from_this(), continue_](beast::error_code ec, std::size_t) {
-                                         if (ec) return self->close();
-                                         self->read_body();
-                                     });
+            auto continue_ = std::make_shared<std::string>(head.version() == 10 ? "HTTP/1.0" : "HTTP/1.1");
+            *continue_ += " 100 Continue\r\n\r\n";
+            asio::async_write(stream_, asio::buffer(*continue_),
+                              [self = this->shared_from_this(), continue_](beast::error_code ec, std::size_t) {
+                                  if (ec) return self->close();
+                                  self->read_body();
+                              });
             return;
         }
         read_body();
     }
 
     void read_body() {
-        beast::http::async_read(stream_, buffer_, *parser_,
-                                [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                                    self->on_body(ec);
-                                });
+        reading_body_ = true;
+        parse();
     }
 
     void on_body(beast::error_code ec) {
-        if (answered_) return close();  // cut off by the time limit meanwhile
+        if (answered_) return;  // cut off by the time limit meanwhile: the 408 ends the connection
         if (ec == beast::http::error::body_limit) {
             request_.body_state = BodyState::too_large;
             keep_alive_ = false;
@@ -135,14 +207,34 @@ private:
         dispatch();
     }
 
+    // The answer comes on this connection's strand: at once when the router answers on it, as
+    // the front steps and the service routes do.
     void dispatch() {
         router_->dispatch(std::move(request_), [self = this->shared_from_this(), generation = generation_](
                                                    Response response) mutable {
             auto executor = self->stream_.get_executor();
-            asio::post(executor, [self = std::move(self), generation, response = std::move(response)]() mutable {
-                           if (generation == self->generation_ && !self->answered_)
-                               self->write(std::move(response), self->keep_alive_);
-                       });
+            asio::dispatch(executor, [self = std::move(self), generation, response = std::move(response)]() mutable {
+                if (generation == self->generation_ && !self->answered_)
+                    self->write(std::move(response), self->keep_alive_);
+            });
+        });
+    }
+
+    // One timer per connection, armed for the current deadline and moved on when it fires early,
+    // so that a request costs no timer operation of its own.
+    void start_time_limit() {
+        deadline_ = std::chrono::steady_clock::now() + limits_.request_time;
+        if (!timer_armed_) arm_timer();
+    }
+
+    void arm_timer() {
+        timer_armed_ = true;
+        timer_.expires_at(deadline_);
+        timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+            self->timer_armed_ = false;
+            if (ec || self->closing_ || self->answered_) return;
+            if (std::chrono::steady_clock::now() < self->deadline_) return self->arm_timer();
+            self->on_time_limit();
         });
     }
 
@@ -154,26 +246,16 @@ private:
 
     void write(Response response, bool keep_alive) {
         answered_ = true;
-        timer_.cancel();
         keep_alive = keep_alive && !stopping_;
-        auto message = std::make_shared<beast::http::response<beast::http::string_body>>(
-            static_cast<beast::http::status>(response.status), 11);
-        set_response_headers(*message, response);
-        message->keep_alive(keep_alive);
-        message->content_length(response.body.size());
-        if (!head_request_) message->body() = std::move(response.body);
-        auto serializer = std::make_shared<beast::http::response_serializer<beast::http::string_body>>(*message);
-        if (head_request_) serializer->split(true);
-        auto done = [self = this->shared_from_this(), message, serializer, keep_alive](beast::error_code ec,
-                                                                                       std::size_t) {
-            if (ec) return self->close();
-            if (!keep_alive) return self->close_after_answer();
-            self->read_header();
-        };
-        if (head_request_)
-            beast::http::async_write_header(stream_, *serializer, std::move(done));
-        else
-            beast::http::async_write(stream_, *serializer, std::move(done));
+        output_.clear();
+        append_head(output_, response, keep_alive);
+        if (!head_request_) output_ += response.body;
+        asio::async_write(stream_, asio::buffer(output_),
+                          [self = this->shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
+                              if (ec) return self->close();
+                              if (!keep_alive) return self->close_after_answer();
+                              self->read_header();
+                          });
     }
 
     // The answer is out, but the client may still be sending (e.g. the rest of a body over the
@@ -181,29 +263,22 @@ private:
     // client reads it. So the sending side closes first, and what arrives is dropped until the
     // client closes too, for at most a moment.
     void close_after_answer() {
+        closing_ = true;
         beast::error_code ignored;
-        auto& socket = beast::get_lowest_layer(stream_).socket();
+        auto& socket = socket_of(stream_);
         socket.shutdown(tcp::socket::shutdown_send, ignored);
         timer_.expires_after(std::chrono::seconds(2));
         timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
             if (!ec) self->close();
         });
-        drain(std::make_shared<std::array<char, 16384>>());
-    }
-
-    void drain(std::shared_ptr<std::array<char, 16384>> buffer) {
-        auto& socket = beast::get_lowest_layer(stream_).socket();
-        socket.async_read_some(asio::buffer(*buffer), [self = this->shared_from_this(), buffer](
-                                                          beast::error_code ec, std::size_t) {
-            if (ec) return self->close();
-            self->drain(std::move(buffer));
-        });
+        if (!read_pending_) read_more();
     }
 
     void close() {
+        closing_ = true;
         timer_.cancel();
         beast::error_code ignored;
-        auto& socket = beast::get_lowest_layer(stream_).socket();
+        auto& socket = socket_of(stream_);
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
     }
@@ -214,8 +289,10 @@ private:
     Limits limits_;
     std::shared_ptr<ConnectionSet> connections_;
     asio::steady_timer timer_;
+    std::chrono::steady_clock::time_point deadline_;
     std::optional<beast::http::request_parser<beast::http::string_body>> parser_;
     Request request_;
+    std::string output_;
     std::size_t id_ = 0;
     unsigned generation_ = 0;
     bool head_request_ = false;
@@ -223,22 +300,25 @@ private:
     bool answered_ = false;
     bool idle_ = true;
     bool stopping_ = false;
+    bool reading_body_ = false;
+    bool timer_armed_ = false;
+    bool closing_ = false;
+    bool read_pending_ = false;
 };
 
 }  // namespace
 
 void serve_h1(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<const api::Router> router,
               const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
-    auto session = std::make_shared<H1Session<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)),
-                                                                  std::move(buffer), std::move(router), limits,
-                                                                  connections);
+    auto session = std::make_shared<H1Session<tcp::socket>>(std::move(socket), std::move(buffer), std::move(router),
+                                                           limits, connections);
     session->start();
 }
 
-void serve_h1(beast::ssl_stream<beast::tcp_stream> stream, std::shared_ptr<const api::Router> router,
-              const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
-    auto session = std::make_shared<H1Session<beast::ssl_stream<beast::tcp_stream>>>(
-        std::move(stream), beast::flat_buffer(), std::move(router), limits, connections);
+void serve_h1(TlsStream stream, std::shared_ptr<const api::Router> router, const Limits& limits,
+              const std::shared_ptr<ConnectionSet>& connections) {
+    auto session = std::make_shared<H1Session<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router),
+                                                         limits, connections);
     session->start();
 }
 

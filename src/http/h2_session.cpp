@@ -20,8 +20,12 @@ namespace tessaro::http {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
+using TlsStream = asio::ssl::stream<tcp::socket>;
 
 namespace {
+
+tcp::socket& socket_of(tcp::socket& stream) { return stream; }
+tcp::socket& socket_of(TlsStream& stream) { return stream.next_layer(); }
 
 constexpr std::size_t read_size = 16 * 1024;
 constexpr std::size_t write_batch = 64 * 1024;  // bytes gathered from the session before one write
@@ -498,12 +502,12 @@ private:
 
     void shutdown_send() override {
         beast::error_code ignored;
-        beast::get_lowest_layer(stream_).socket().shutdown(tcp::socket::shutdown_send, ignored);
+        socket_of(stream_).shutdown(tcp::socket::shutdown_send, ignored);
     }
 
     void close_socket() override {
         beast::error_code ignored;
-        auto& socket = beast::get_lowest_layer(stream_).socket();
+        auto& socket = socket_of(stream_);
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
     }
@@ -515,15 +519,15 @@ private:
 
 void serve_h2(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<const api::Router> router,
               const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
-    std::make_shared<H2Transport<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), std::move(buffer),
-                                                     std::move(router), limits, connections)
+    std::make_shared<H2Transport<tcp::socket>>(std::move(socket), std::move(buffer), std::move(router), limits,
+                                               connections)
         ->start();
 }
 
-void serve_h2(beast::ssl_stream<beast::tcp_stream> stream, std::shared_ptr<const api::Router> router,
-              const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
-    std::make_shared<H2Transport<beast::ssl_stream<beast::tcp_stream>>>(
-        std::move(stream), beast::flat_buffer(), std::move(router), limits, connections)
+void serve_h2(TlsStream stream, std::shared_ptr<const api::Router> router, const Limits& limits,
+              const std::shared_ptr<ConnectionSet>& connections) {
+    std::make_shared<H2Transport<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router), limits,
+                                             connections)
         ->start();
 }
 

@@ -2,8 +2,7 @@
 #pragma once
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <memory>
 
 #include "http/server.hpp"
@@ -19,7 +18,7 @@ void serve_h2(boost::asio::ip::tcp::socket socket, boost::beast::flat_buffer buf
               const std::shared_ptr<ConnectionSet>& connections);
 
 // Serves HTTP/2 on a TLS stream whose handshake is done.
-void serve_h2(boost::beast::ssl_stream<boost::beast::tcp_stream> stream, std::shared_ptr<const api::Router> router,
+void serve_h2(boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream, std::shared_ptr<const api::Router> router,
               const Limits& limits, const std::shared_ptr<ConnectionSet>& connections);
 
 }  // namespace tessaro::http

@@ -3,8 +3,8 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <ctime>
 #include <openssl/ssl.h>
 #include <string_view>
@@ -137,14 +137,20 @@ public:
                std::shared_ptr<ConnectionSet> connections)
         : Opening(std::move(router), limits, std::move(connections)),
           context_(std::move(context)),
-          stream_(std::move(socket), *context_) {}
+          stream_(std::move(socket), *context_),
+          timer_(stream_.get_executor()) {}
 
     void start() {
         id_ = connections_->add(weak_from_this());
         if (!id_) return close();
-        beast::get_lowest_layer(stream_).expires_after(limits_.handshake);
-        stream_.async_handshake(asio::ssl::stream_base::server,
-                                [self = shared_from_this()](beast::error_code ec) { self->on_handshake(ec); });
+        asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
+            self->timer_.expires_after(self->limits_.handshake);
+            self->timer_.async_wait([self](beast::error_code ec) {
+                if (!ec) self->close();  // too slow: the handshake fails
+            });
+            self->stream_.async_handshake(asio::ssl::stream_base::server,
+                                          [self](beast::error_code ec) { self->on_handshake(ec); });
+        });
     }
 
     void stop() override {
@@ -155,8 +161,8 @@ public:
 
 private:
     void on_handshake(beast::error_code ec) {
+        timer_.cancel();
         if (ec) return close();  // this client only
-        beast::get_lowest_layer(stream_).expires_never();
         handed_over_ = true;
         const unsigned char* protocol = nullptr;
         unsigned length = 0;
@@ -169,11 +175,12 @@ private:
 
     void close() {
         beast::error_code ignored;
-        beast::get_lowest_layer(stream_).socket().close(ignored);
+        stream_.next_layer().close(ignored);
     }
 
     std::shared_ptr<asio::ssl::context> context_;
-    beast::ssl_stream<beast::tcp_stream> stream_;
+    asio::ssl::stream<tcp::socket> stream_;
+    asio::steady_timer timer_;
 };
 
 // Plain TCP: HTTP/2 when the client starts with the HTTP/2 connection preface, HTTP/1.1 otherwise.
