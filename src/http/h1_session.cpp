@@ -68,6 +68,10 @@ public:
     void start() {
         id_ = connections_->add(this->weak_from_this());
         if (!id_) return close();
+        if constexpr (plain) {
+            beast::error_code ignored;
+            stream_.non_blocking(true, ignored);
+        }
         asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] { self->read_header(); });
     }
 
@@ -108,6 +112,24 @@ private:
     void read_more() {
         read_pending_ = true;
         auto space = std::clamp<std::size_t>(buffer_.capacity() - buffer_.size(), 512, 65536);
+        if constexpr (plain) {
+            // What is there is read at once; only when nothing is, the reactor waits for it.
+            if (depth_ < max_depth) {
+                beast::error_code ec;
+                auto size = stream_.read_some(buffer_.prepare(space), ec);
+                if (ec != asio::error::would_block) {
+                    ++depth_;
+                    on_read(ec, size);
+                    --depth_;
+                    return;
+                }
+                stream_.async_wait(tcp::socket::wait_read, [self = this->shared_from_this()](beast::error_code ec) {
+                    if (ec) return self->on_read(ec, 0);
+                    self->read_more();
+                });
+                return;
+            }
+        }
         stream_.async_read_some(buffer_.prepare(space),
                                 [self = this->shared_from_this()](beast::error_code ec, std::size_t size) {
                                     self->on_read(ec, size);
@@ -250,12 +272,31 @@ private:
         output_.clear();
         append_head(output_, response, keep_alive);
         if (!head_request_) output_ += response.body;
-        asio::async_write(stream_, asio::buffer(output_),
+        std::size_t written = 0;
+        if constexpr (plain) {
+            // Usually the whole answer fits into the socket's buffer at once.
+            if (depth_ < max_depth) {
+                beast::error_code ec;
+                written = stream_.write_some(asio::buffer(output_), ec);
+                if (ec && ec != asio::error::would_block) return close();
+                if (written == output_.size()) {
+                    ++depth_;
+                    written_all(keep_alive);
+                    --depth_;
+                    return;
+                }
+            }
+        }
+        asio::async_write(stream_, asio::buffer(output_) + written,
                           [self = this->shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
                               if (ec) return self->close();
-                              if (!keep_alive) return self->close_after_answer();
-                              self->read_header();
+                              self->written_all(keep_alive);
                           });
+    }
+
+    void written_all(bool keep_alive) {
+        if (!keep_alive) return close_after_answer();
+        read_header();
     }
 
     // The answer is out, but the client may still be sending (e.g. the rest of a body over the
@@ -283,6 +324,11 @@ private:
         socket.close(ignored);
     }
 
+    // Plain sockets are read and written directly while that completes at once; nested calls
+    // (pipelined requests answered at once) are bounded by max_depth, then the reactor takes over.
+    static constexpr bool plain = std::is_same_v<Stream, tcp::socket>;
+    static constexpr int max_depth = 8;
+
     Stream stream_;
     beast::flat_buffer buffer_;
     std::shared_ptr<const api::Router> router_;
@@ -304,6 +350,7 @@ private:
     bool timer_armed_ = false;
     bool closing_ = false;
     bool read_pending_ = false;
+    int depth_ = 0;
 };
 
 }  // namespace
