@@ -112,24 +112,8 @@ private:
     void read_more() {
         read_pending_ = true;
         auto space = std::clamp<std::size_t>(buffer_.capacity() - buffer_.size(), 512, 65536);
-        if constexpr (plain) {
-            // What is there is read at once; only when nothing is, the reactor waits for it.
-            if (depth_ < max_depth) {
-                beast::error_code ec;
-                auto size = stream_.read_some(buffer_.prepare(space), ec);
-                if (ec != asio::error::would_block) {
-                    ++depth_;
-                    on_read(ec, size);
-                    --depth_;
-                    return;
-                }
-                stream_.async_wait(tcp::socket::wait_read, [self = this->shared_from_this()](beast::error_code ec) {
-                    if (ec) return self->on_read(ec, 0);
-                    self->read_more();
-                });
-                return;
-            }
-        }
+        // Asio reads at once unless the last read emptied the socket; then it waits for the
+        // reactor's word that more has come, without trying (no read that would fail, no re-arming).
         stream_.async_read_some(buffer_.prepare(space),
                                 [self = this->shared_from_this()](beast::error_code ec, std::size_t size) {
                                     self->on_read(ec, size);
@@ -324,8 +308,8 @@ private:
         socket.close(ignored);
     }
 
-    // Plain sockets are read and written directly while that completes at once; nested calls
-    // (pipelined requests answered at once) are bounded by max_depth, then the reactor takes over.
+    // Answers on plain sockets are written directly when the socket takes them at once; nested
+    // calls (pipelined requests answered at once) are bounded by max_depth, then Asio writes.
     static constexpr bool plain = std::is_same_v<Stream, tcp::socket>;
     static constexpr int max_depth = 8;
 
