@@ -138,7 +138,11 @@ public:
         : Opening(std::move(router), limits, std::move(connections)),
           context_(std::move(context)),
           stream_(std::move(socket), *context_),
-          timer_(stream_.get_executor()) {}
+          timer_(stream_.get_executor()) {
+        // Asio lets OpenSSL free its record buffers whenever they are empty, which costs two
+        // large allocations per request on a busy connection; they are kept instead.
+        SSL_clear_mode(stream_.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    }
 
     void start() {
         id_ = connections_->add(weak_from_this());
