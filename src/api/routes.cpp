@@ -3,6 +3,7 @@
 #include <array>
 
 #include "api/route.hpp"
+#include "handler/execute_query.hpp"
 #include "handler/get_endpoints.hpp"
 #include "handler/get_version.hpp"
 
@@ -40,7 +41,7 @@ std::span<const Route> routes() {
         {"/files/download", Method::post, not_implemented, false},
         {"/insert_rm_movement", Method::post, not_implemented, false},
         {"/customer/contact_person", Method::post, not_implemented, false},
-        {"/execute_query", Method::post, not_implemented, false},
+        {"/execute_query", Method::post, bind<&handler::execute_query>, true},
         {"/files/upload", Method::post, not_implemented, false},
         {"/endpoints", Method::get, bind<&handler::get_endpoints>, false},
         {"/get_user", Method::post, not_implemented, false},
