@@ -14,15 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "api/router.hpp"
 #include "config.hpp"
 #include "handler/get_version.hpp"
-#include "http/server.hpp"
-#include "http/tls.hpp"
+#include "http/server_loop.hpp"
 #include "log.hpp"
 #include "query_mode.hpp"
 #include "restart.hpp"
-#include "server_address.hpp"
 
 namespace asio = boost::asio;
 using namespace tessaro;
@@ -37,31 +34,6 @@ namespace {
 }
 
 std::atomic<bool> terminating = false;
-
-// One server instance after another, until the process is told to terminate.
-void serve(asio::io_context& io, asio::thread_pool& blocking) {
-    auto logger = log::get("tessaro");
-    while (!terminating) {
-        logger->info("STARTING SERVER");
-        const ApiConfig& config = service_config();
-        auto router = std::make_shared<const api::Router>(blocking.get_executor(), config.token);
-        if (auto saved = save_config(config); !saved) die(saved.error().text);
-        auto endpoint = parse_server_address(config.rest_ip, config.rest_port);
-        if (!endpoint) die(endpoint.error().text);
-
-        auto handle = std::make_shared<ServerHandle>();
-        set_current_server(handle);
-        if (terminating) break;
-
-        auto tls = http::load_tls("cert.pem", "key.pem");
-        logger->info("LISTENING ON PORT {}", config.rest_port);
-        if (!tls) logger->warn("CURRENTLY ONLY HTTP, NO CERTIFICATE FOUND OR CERTIFICATE IS WRONG");
-        http::Server server(io, router, *endpoint, tls);
-        if (auto listening = server.listen(); !listening) die(listening.error().text);
-        handle->wait();
-        server.stop();
-    }
-}
 
 }  // namespace
 
@@ -131,7 +103,7 @@ int main(int argc, char** argv) {
         stop_current_server();
     });
 
-    serve(*io, *blocking);
+    if (auto served = http::run_server_loop(*io, *blocking, terminating); !served) die(served.error().text);
 
     work.reset();
     io->stop();

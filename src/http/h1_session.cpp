@@ -2,10 +2,12 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+#include <array>
 #include <optional>
 
 #include "http/response_headers.hpp"
@@ -66,7 +68,8 @@ private:
             head_request_ = false;
             // A malformed request head gets a 400; a closed connection nothing.
             if (ec != beast::http::error::end_of_stream && ec != asio::error::eof &&
-                ec != asio::error::operation_aborted && ec != asio::error::connection_reset && !stopping_)
+                ec != asio::error::operation_aborted && ec != asio::error::connection_reset &&
+                ec != asio::ssl::error::stream_truncated && !stopping_)
                 return write(Response{400, {}, false, {}}, false);
             return close();
         }
@@ -163,13 +166,38 @@ private:
         if (head_request_) serializer->split(true);
         auto done = [self = this->shared_from_this(), message, serializer, keep_alive](beast::error_code ec,
                                                                                        std::size_t) {
-            if (ec || !keep_alive) return self->close();
+            if (ec) return self->close();
+            if (!keep_alive) return self->close_after_answer();
             self->read_header();
         };
         if (head_request_)
             beast::http::async_write_header(stream_, *serializer, std::move(done));
         else
             beast::http::async_write(stream_, *serializer, std::move(done));
+    }
+
+    // The answer is out, but the client may still be sending (e.g. the rest of a body over the
+    // limit): closing now would reset the connection and could destroy the answer before the
+    // client reads it. So the sending side closes first, and what arrives is dropped until the
+    // client closes too, for at most a moment.
+    void close_after_answer() {
+        beast::error_code ignored;
+        auto& socket = beast::get_lowest_layer(stream_).socket();
+        socket.shutdown(tcp::socket::shutdown_send, ignored);
+        timer_.expires_after(std::chrono::seconds(2));
+        timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+            if (!ec) self->close();
+        });
+        drain(std::make_shared<std::array<char, 16384>>());
+    }
+
+    void drain(std::shared_ptr<std::array<char, 16384>> buffer) {
+        auto& socket = beast::get_lowest_layer(stream_).socket();
+        socket.async_read_some(asio::buffer(*buffer), [self = this->shared_from_this(), buffer](
+                                                          beast::error_code ec, std::size_t) {
+            if (ec) return self->close();
+            self->drain(std::move(buffer));
+        });
     }
 
     void close() {
@@ -204,6 +232,13 @@ void serve_h1(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<con
     auto session = std::make_shared<H1Session<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)),
                                                                   std::move(buffer), std::move(router), limits,
                                                                   connections);
+    session->start();
+}
+
+void serve_h1(beast::ssl_stream<beast::tcp_stream> stream, std::shared_ptr<const api::Router> router,
+              const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
+    auto session = std::make_shared<H1Session<beast::ssl_stream<beast::tcp_stream>>>(
+        std::move(stream), beast::flat_buffer(), std::move(router), limits, connections);
     session->start();
 }
 

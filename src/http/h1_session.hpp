@@ -2,6 +2,8 @@
 #pragma once
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <memory>
 
 #include "http/server.hpp"
@@ -12,5 +14,9 @@ namespace tessaro::http {
 void serve_h1(boost::asio::ip::tcp::socket socket, boost::beast::flat_buffer buffer,
               std::shared_ptr<const api::Router> router, const Limits& limits,
               const std::shared_ptr<ConnectionSet>& connections);
+
+// Serves HTTP/1.1 on a TLS stream whose handshake is done.
+void serve_h1(boost::beast::ssl_stream<boost::beast::tcp_stream> stream, std::shared_ptr<const api::Router> router,
+              const Limits& limits, const std::shared_ptr<ConnectionSet>& connections);
 
 }  // namespace tessaro::http

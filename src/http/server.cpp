@@ -3,15 +3,21 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <ctime>
+#include <openssl/ssl.h>
+#include <string_view>
 #include <future>
 #include <thread>
 
 #include "http/h1_session.hpp"
+#include "http/h2_session.hpp"
 #include "http/response_headers.hpp"
 
 namespace tessaro::http {
 namespace asio = boost::asio;
+namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 std::size_t ConnectionSet::add(std::weak_ptr<Connection> connection) {
@@ -103,11 +109,133 @@ void Server::stop(std::chrono::steady_clock::duration grace) {
     connections_->wait_empty(grace);
 }
 
+namespace {
+
+// A connection whose protocol is not known yet: the TLS handshake, or the first bytes of plain TCP.
+// It counts as a live connection of the instance until it is handed to its session.
+class Opening : public Connection {
+public:
+    Opening(std::shared_ptr<const api::Router> router, const Limits& limits,
+            std::shared_ptr<ConnectionSet> connections)
+        : router_(std::move(router)), limits_(limits), connections_(std::move(connections)) {}
+    ~Opening() override {
+        if (id_) connections_->remove(id_);
+    }
+
+protected:
+    std::shared_ptr<const api::Router> router_;
+    Limits limits_;
+    std::shared_ptr<ConnectionSet> connections_;
+    std::size_t id_ = 0;
+    bool handed_over_ = false;
+};
+
+class TlsOpening final : public Opening, public std::enable_shared_from_this<TlsOpening> {
+public:
+    TlsOpening(tcp::socket socket, std::shared_ptr<asio::ssl::context> context,
+               std::shared_ptr<const api::Router> router, const Limits& limits,
+               std::shared_ptr<ConnectionSet> connections)
+        : Opening(std::move(router), limits, std::move(connections)),
+          context_(std::move(context)),
+          stream_(std::move(socket), *context_) {}
+
+    void start() {
+        id_ = connections_->add(weak_from_this());
+        if (!id_) return close();
+        beast::get_lowest_layer(stream_).expires_after(limits_.handshake);
+        stream_.async_handshake(asio::ssl::stream_base::server,
+                                [self = shared_from_this()](beast::error_code ec) { self->on_handshake(ec); });
+    }
+
+    void stop() override {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (!self->handed_over_) self->close();
+        });
+    }
+
+private:
+    void on_handshake(beast::error_code ec) {
+        if (ec) return close();  // this client only
+        beast::get_lowest_layer(stream_).expires_never();
+        handed_over_ = true;
+        const unsigned char* protocol = nullptr;
+        unsigned length = 0;
+        SSL_get0_alpn_selected(stream_.native_handle(), &protocol, &length);
+        if (std::string_view(reinterpret_cast<const char*>(protocol), protocol ? length : 0) == "h2")
+            serve_h2(std::move(stream_), router_, limits_, connections_);
+        else
+            serve_h1(std::move(stream_), router_, limits_, connections_);
+    }
+
+    void close() {
+        beast::error_code ignored;
+        beast::get_lowest_layer(stream_).socket().close(ignored);
+    }
+
+    std::shared_ptr<asio::ssl::context> context_;
+    beast::ssl_stream<beast::tcp_stream> stream_;
+};
+
+// Plain TCP: HTTP/2 when the client starts with the HTTP/2 connection preface, HTTP/1.1 otherwise.
+class PlainOpening final : public Opening, public std::enable_shared_from_this<PlainOpening> {
+public:
+    PlainOpening(tcp::socket socket, std::shared_ptr<const api::Router> router, const Limits& limits,
+                 std::shared_ptr<ConnectionSet> connections)
+        : Opening(std::move(router), limits, std::move(connections)), socket_(std::move(socket)) {}
+
+    void start() {
+        id_ = connections_->add(weak_from_this());
+        if (!id_) return close();
+        read();
+    }
+
+    void stop() override {
+        asio::post(socket_.get_executor(), [self = shared_from_this()] {
+            if (!self->handed_over_) self->close();
+        });
+    }
+
+private:
+    void read() {
+        socket_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec,
+                                                                                  std::size_t size) {
+            self->on_read(ec, size);
+        });
+    }
+
+    void on_read(beast::error_code ec, std::size_t size) {
+        if (ec) return close();
+        buffer_.commit(size);
+        std::string_view seen(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+        auto compared = std::min(seen.size(), h2_preface.size());
+        bool h2 = seen.substr(0, compared) == h2_preface.substr(0, compared);
+        if (h2 && seen.size() < h2_preface.size()) return read();
+        handed_over_ = true;
+        if (h2)
+            serve_h2(std::move(socket_), std::move(buffer_), router_, limits_, connections_);
+        else
+            serve_h1(std::move(socket_), std::move(buffer_), router_, limits_, connections_);
+    }
+
+    void close() {
+        beast::error_code ignored;
+        socket_.close(ignored);
+    }
+
+    tcp::socket socket_;
+    beast::flat_buffer buffer_;
+};
+
+}  // namespace
+
 void serve_connection(tcp::socket socket, std::shared_ptr<const api::Router> router, const Limits& limits,
                       const std::shared_ptr<asio::ssl::context>& tls,
                       const std::shared_ptr<ConnectionSet>& connections) {
-    (void)tls;  // HTTPS and HTTP/2 are added beside HTTP/1.1
-    serve_h1(std::move(socket), boost::beast::flat_buffer(), std::move(router), limits, connections);
+    if (tls) {
+        std::make_shared<TlsOpening>(std::move(socket), tls, std::move(router), limits, connections)->start();
+        return;
+    }
+    std::make_shared<PlainOpening>(std::move(socket), std::move(router), limits, connections)->start();
 }
 
 std::string_view http_date() {

@@ -22,6 +22,8 @@ namespace tessaro::http {
 struct Limits {
     std::chrono::steady_clock::duration request_time = std::chrono::seconds(1200);
     std::size_t body = 52428800;
+    // A TLS client that has not finished its handshake by then is disconnected.
+    std::chrono::steady_clock::duration handshake = std::chrono::seconds(10);
 };
 
 // A served connection, as the server sees it for shutting down.

@@ -1,11 +1,106 @@
 #include "http/tls.hpp"
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
 #include <boost/asio/ssl/context.hpp>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 
 namespace tessaro::http {
+namespace {
 
-std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path&, const std::filesystem::path&) {
-    return nullptr;  // HTTPS is served once TLS connections are in place
+std::optional<std::string> read_whole(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (file.bad()) return std::nullopt;
+    return text;
+}
+
+using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
+
+Bio memory_bio(const std::string& text) {
+    return Bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())), BIO_free);
+}
+
+// An encrypted key is unusable: there is no one to ask for its pass phrase.
+int no_pass_phrase(char*, int, int, void*) { return -1; }
+
+// True when the last PEM read stopped because no further block follows (not at a broken one).
+bool at_end_of_blocks() {
+    unsigned long error = ERR_peek_last_error();
+    return ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE;
+}
+
+// Application protocols in the server's order of preference.
+constexpr unsigned char offered_protocols[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+
+int select_protocol(SSL*, const unsigned char** out, unsigned char* out_length, const unsigned char* in,
+                    unsigned in_length, void*) {
+    unsigned char* selected = nullptr;
+    if (SSL_select_next_proto(&selected, out_length, offered_protocols, sizeof offered_protocols, in, in_length) !=
+        OPENSSL_NPN_NEGOTIATED)
+        return SSL_TLSEXT_ERR_NOACK;  // nothing in common: no protocol is named, HTTP/1.1 is served
+    *out = selected;
+    return SSL_TLSEXT_ERR_OK;
+}
+
+bool use_chain(SSL_CTX* context, const std::string& pem) {
+    Bio bio = memory_bio(pem);
+    if (!bio) return false;
+    X509* leaf = PEM_read_bio_X509_AUX(bio.get(), nullptr, no_pass_phrase, nullptr);
+    if (!leaf) return false;
+    bool used = SSL_CTX_use_certificate(context, leaf) == 1;
+    X509_free(leaf);
+    if (!used) return false;
+    while (X509* intermediate = PEM_read_bio_X509(bio.get(), nullptr, no_pass_phrase, nullptr)) {
+        if (SSL_CTX_add0_chain_cert(context, intermediate) != 1) {
+            X509_free(intermediate);
+            return false;
+        }
+    }
+    return at_end_of_blocks();
+}
+
+bool use_key(SSL_CTX* context, const std::string& pem) {
+    Bio bio = memory_bio(pem);
+    if (!bio) return false;
+    // PKCS #8 ("PRIVATE KEY"), PKCS #1 ("RSA PRIVATE KEY") and SEC1 ("EC PRIVATE KEY") blocks.
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(bio.get(), nullptr, no_pass_phrase, nullptr);
+    if (!key) return false;
+    bool used = SSL_CTX_use_PrivateKey(context, key) == 1;
+    EVP_PKEY_free(key);
+    return used && SSL_CTX_check_private_key(context) == 1;
+}
+
+}  // namespace
+
+std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path& cert, const std::filesystem::path& key) {
+    auto cert_pem = read_whole(cert);
+    if (!cert_pem) return nullptr;
+    auto key_pem = read_whole(key);
+    if (!key_pem) return nullptr;
+
+    std::shared_ptr<boost::asio::ssl::context> context;
+    try {
+        context = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    SSL_CTX* native = context->native_handle();
+    ERR_clear_error();
+    bool usable = SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION) == 1 && use_chain(native, *cert_pem) &&
+                  use_key(native, *key_pem);
+    ERR_clear_error();
+    if (!usable) return nullptr;
+    SSL_CTX_set_options(native, SSL_OP_NO_RENEGOTIATION);
+    SSL_CTX_set_verify(native, SSL_VERIFY_NONE, nullptr);
+    SSL_CTX_set_alpn_select_cb(native, select_protocol, nullptr);
+    return context;
 }
 
 }  // namespace tessaro::http

@@ -104,6 +104,7 @@ Service::Service(Options options) {
     if (options.write_config)
         write_file(dir_.path / "config.json", options.config ? *options.config
                                                          : default_config(database().string(), port_, token_));
+    for (const auto& [name, content] : options.files) write_file(dir_.path / name, content);
     pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt");
     if (options.wait_listening && !wait_for_log("LISTENING ON PORT"))
         throw std::runtime_error("tessaro did not start listening: " + log() + read_file(dir_.path / "output.txt"));
@@ -233,7 +234,10 @@ Reply request(const Call& call) {
     if (call.http_version) curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, call.http_version);
     if (!call.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, call.ca_file.c_str());
     CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    if (code == CURLE_OK) {
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+        curl_easy_getinfo(curl, CURLINFO_HTTP_VERSION, &reply.http_version);
+    }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return reply;

@@ -42,6 +42,8 @@ public:
         bool sandbox = true;       // create sandbox.db with the sample data
         std::vector<std::string> args;
         bool wait_listening = true;
+        // Further files written into the working directory before the start (name, content).
+        std::vector<std::pair<std::string, std::string>> files;
     };
     Service();
     explicit Service(Options options);
@@ -82,6 +84,7 @@ struct Reply {
     long status = 0;
     std::string body;
     std::map<std::string, std::string> headers;  // lower-case names
+    long http_version = 0;                        // CURL_HTTP_VERSION_1_1, CURL_HTTP_VERSION_2_0, ...
     std::string header(std::string_view name) const;
 };
 

@@ -1,0 +1,530 @@
+#include "http/h2_session.hpp"
+
+#include <nghttp2/nghttp2.h>
+
+#include <algorithm>
+#include <array>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <charconv>
+#include <cstring>
+#include <list>
+#include <string>
+#include <unordered_map>
+
+#include "http/response_headers.hpp"
+
+namespace tessaro::http {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::size_t read_size = 16 * 1024;
+constexpr std::size_t write_batch = 64 * 1024;  // bytes gathered from the session before one write
+constexpr std::uint32_t max_streams = 128;
+constexpr std::uint32_t max_header_list = 64 * 1024;
+// Large windows, so that a request body up to the limit does not wait for a window update every 64 KiB.
+constexpr std::int32_t stream_window = 1 << 20;
+constexpr std::int32_t connection_window = 16 << 20;
+// After the last frame, how long the peer's remaining bytes are read and dropped before closing.
+constexpr auto linger_time = std::chrono::seconds(2);
+
+struct H2Stream {
+    std::int32_t id = 0;
+    Request request;
+    std::chrono::steady_clock::time_point deadline;
+    std::optional<std::uint64_t> declared_length;
+    std::size_t header_bytes = 0;
+    bool head = false;
+    bool expects_continue = false;
+    bool dispatched = false;      // handed to the router
+    bool answered = false;        // the response is submitted
+    bool request_ended = false;   // the client's END_STREAM arrived
+    bool response_sent = false;   // the answer's END_STREAM is out
+    bool refuse_rest = false;     // once the answer is out, the rest of the request is refused
+    std::uint64_t dropped = 0;    // body bytes received after the answer
+    std::string response_body;
+    std::size_t sent = 0;
+};
+
+// The protocol side of a connection: one nghttp2 server session, its streams and time limits.
+// The transport (plain or TLS) is below, in H2Transport.
+class H2Session : public Connection, public std::enable_shared_from_this<H2Session> {
+public:
+    H2Session(asio::any_io_executor executor, beast::flat_buffer buffer, std::shared_ptr<const api::Router> router,
+              const Limits& limits, std::shared_ptr<ConnectionSet> connections)
+        : executor_(executor),
+          buffer_(std::move(buffer)),
+          router_(std::move(router)),
+          limits_(limits),
+          connections_(std::move(connections)),
+          deadline_timer_(executor),
+          linger_timer_(executor) {}
+
+    ~H2Session() override {
+        if (session_) nghttp2_session_del(session_);
+        if (id_) connections_->remove(id_);
+    }
+
+    void start() {
+        id_ = connections_->add(weak_from_this());
+        if (!id_) return close_now();
+        asio::dispatch(executor_, [self = shared_from_this()] { self->open(); });
+    }
+
+    void stop() override {
+        asio::post(executor_, [self = shared_from_this()] {
+            if (self->closed_ || self->finishing_ || self->stopping_ || !self->session_) return;
+            // Streams up to the last one begun are finished; the client opens no new ones, and
+            // requests already answered are not read further.
+            self->stopping_ = true;
+            for (auto& stream : self->streams_) {
+                if (stream.answered) self->refuse_rest_after_answer(stream);
+            }
+            nghttp2_submit_goaway(self->session_, NGHTTP2_FLAG_NONE,
+                                  nghttp2_session_get_last_proc_stream_id(self->session_), NGHTTP2_NO_ERROR, nullptr,
+                                  0);
+            self->flush();
+        });
+    }
+
+protected:
+    virtual void async_read_some(asio::mutable_buffer buffer) = 0;   // completes in on_read
+    virtual void async_write(asio::const_buffer buffer) = 0;         // completes in on_written
+    virtual void shutdown_send() = 0;
+    virtual void close_socket() = 0;
+
+    void on_read(beast::error_code ec, std::size_t size) {
+        reading_ = false;
+        if (ec || closed_) return close_now();
+        if (finishing_) return read();  // dropping what the peer still sends
+        if (!receive(input_.data(), size)) return close_now();
+        flush();
+        if (!reading_ && !closed_ && nghttp2_session_want_read(session_)) read();
+    }
+
+    void on_written(beast::error_code ec) {
+        writing_ = false;
+        if (ec) return close_now();
+        flush();
+    }
+
+private:
+    static H2Session& self_of(void* user_data) { return *static_cast<H2Session*>(user_data); }
+
+    static const nghttp2_session_callbacks* callbacks() {
+        struct Holder {
+            nghttp2_session_callbacks* callbacks = nullptr;
+            Holder() {
+                nghttp2_session_callbacks_new(&callbacks);
+                nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks, on_begin_headers);
+                nghttp2_session_callbacks_set_on_header_callback(callbacks, on_header);
+                nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, on_frame_recv);
+                nghttp2_session_callbacks_set_on_data_chunk_recv_callback(callbacks, on_data_chunk_recv);
+                nghttp2_session_callbacks_set_on_frame_send_callback(callbacks, on_frame_send);
+                nghttp2_session_callbacks_set_on_stream_close_callback(callbacks, on_stream_close);
+            }
+            ~Holder() { nghttp2_session_callbacks_del(callbacks); }
+        };
+        static const Holder holder;
+        return holder.callbacks;
+    }
+
+    static const nghttp2_option* options() {
+        struct Holder {
+            nghttp2_option* option = nullptr;
+            Holder() {
+                nghttp2_option_new(&option);
+                nghttp2_option_set_no_closed_streams(option, 1);
+            }
+            ~Holder() { nghttp2_option_del(option); }
+        };
+        static const Holder holder;
+        return holder.option;
+    }
+
+    void open() {
+        if (nghttp2_session_server_new2(&session_, callbacks(), this, options()) != 0) {
+            session_ = nullptr;
+            return close_now();
+        }
+        const nghttp2_settings_entry settings[] = {
+            {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, max_streams},
+            {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, static_cast<std::uint32_t>(stream_window)},
+            {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, max_header_list},
+            {NGHTTP2_SETTINGS_NO_RFC7540_PRIORITIES, 1},
+        };
+        if (nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings)) != 0 ||
+            nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0, connection_window) != 0)
+            return close_now();
+        // Bytes read while the protocol was being recognised.
+        if (buffer_.size() > 0) {
+            auto data = buffer_.data();
+            bool received = receive(static_cast<const std::uint8_t*>(data.data()), data.size());
+            buffer_ = beast::flat_buffer();
+            if (!received) return close_now();
+        }
+        flush();
+        if (!reading_ && !closed_ && nghttp2_session_want_read(session_)) read();
+    }
+
+    void read() {
+        reading_ = true;
+        async_read_some(asio::buffer(input_));
+    }
+
+    bool receive(const std::uint8_t* data, std::size_t size) {
+        in_receive_ = true;
+        auto consumed = nghttp2_session_mem_recv(session_, data, size);
+        in_receive_ = false;
+        return consumed >= 0;
+    }
+
+    // Hands what the session has to send to the transport; ends the connection when both sides are done.
+    void flush() {
+        if (writing_ || closed_ || finishing_ || in_receive_) return;
+        output_.clear();
+        while (output_.size() < write_batch) {
+            const std::uint8_t* data = nullptr;
+            auto size = nghttp2_session_mem_send(session_, &data);
+            if (size < 0) return close_now();
+            if (size == 0) break;
+            output_.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+        }
+        if (output_.empty()) {
+            if (!nghttp2_session_want_read(session_) && !nghttp2_session_want_write(session_)) finish();
+            return;
+        }
+        writing_ = true;
+        async_write(asio::buffer(output_));
+    }
+
+    // Everything is said: the sending side closes, what the peer still sends is dropped for a moment
+    // (so that our last frames are not lost to a reset), then the connection closes.
+    void finish() {
+        finishing_ = true;
+        deadline_timer_.cancel();
+        shutdown_send();
+        linger_timer_.expires_after(linger_time);
+        linger_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->close_now();
+        });
+        if (!reading_) read();
+    }
+
+    void close_now() {
+        if (closed_) return;
+        closed_ = true;
+        deadline_timer_.cancel();
+        linger_timer_.cancel();
+        close_socket();
+    }
+
+    H2Stream* find(std::int32_t id) {
+        auto it = by_id_.find(id);
+        return it == by_id_.end() ? nullptr : &*it->second;
+    }
+
+    // Streams in the order they began: their deadlines are in the same order.
+    void begin_stream(std::int32_t id) {
+        auto& stream = streams_.emplace_back();
+        stream.id = id;
+        stream.deadline = std::chrono::steady_clock::now() + limits_.request_time;
+        by_id_.emplace(id, std::prev(streams_.end()));
+        arm_deadline();
+    }
+
+    void arm_deadline() {
+        if (deadline_armed_ || closed_ || finishing_) return;
+        auto next = std::ranges::find_if(streams_, [](const H2Stream& s) { return !s.answered; });
+        if (next == streams_.end()) return;
+        deadline_armed_ = true;
+        deadline_timer_.expires_at(next->deadline);
+        deadline_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            self->deadline_armed_ = false;
+            if (!ec && !self->closed_) self->on_deadline();
+        });
+    }
+
+    // Requests that took longer than the limit are answered 408 with an empty body; their
+    // handlers' answers are dropped when they come.
+    void on_deadline() {
+        auto now = std::chrono::steady_clock::now();
+        for (auto& stream : streams_) {
+            if (stream.deadline > now) break;
+            if (stream.answered) continue;
+            stream.refuse_rest = true;
+            submit(stream, Response{408, {}, false, {}});
+        }
+        arm_deadline();
+        flush();
+    }
+
+    void on_request_head(H2Stream& stream) {
+        auto& request = stream.request;
+        stream.head = request.method == "HEAD";
+        if (!router_->reads_body(request.method, request.target)) {
+            request.body_state = BodyState::skipped;
+            return dispatch(stream);
+        }
+        if (stream.declared_length && *stream.declared_length > limits_.body) {
+            request.body_state = BodyState::too_large;
+            return dispatch(stream);
+        }
+        if (stream.declared_length) request.body.reserve(static_cast<std::size_t>(*stream.declared_length));
+        if (stream.expects_continue && !stream.request_ended) {
+            const nghttp2_nv status[] = {{const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(":status")),
+                                          const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>("100")), 7,
+                                          3, NGHTTP2_NV_FLAG_NONE}};
+            nghttp2_submit_headers(session_, NGHTTP2_FLAG_NONE, stream.id, nullptr, status, 1, nullptr);
+        }
+    }
+
+    void on_body_data(H2Stream& stream, const std::uint8_t* data, std::size_t size) {
+        if (stream.dispatched) {
+            // Not read, or already over the limit: dropped. A client may send the rest of a body
+            // after an early answer (some wait for the end of their upload before they read it);
+            // more than the limit again, and the stream is reset.
+            stream.dropped += size;
+            if (stream.answered && stream.dropped > limits_.body) refuse_rest_after_answer(stream);
+            return;
+        }
+        auto& body = stream.request.body;
+        if (size > limits_.body - body.size()) {
+            stream.request.body_state = BodyState::too_large;
+            return dispatch(stream);
+        }
+        body.append(reinterpret_cast<const char*>(data), size);
+    }
+
+    void on_request_end(H2Stream& stream) {
+        stream.request_ended = true;
+        if (!stream.dispatched) dispatch(stream);
+    }
+
+    void dispatch(H2Stream& stream) {
+        stream.dispatched = true;
+        router_->dispatch(std::move(stream.request),
+                          [self = shared_from_this(), id = stream.id](Response response) mutable {
+                              auto executor = self->executor_;
+                              asio::dispatch(executor, [self = std::move(self), id,
+                                                        response = std::move(response)]() mutable {
+                                  self->answer(id, std::move(response));
+                              });
+                          });
+    }
+
+    void answer(std::int32_t id, Response response) {
+        if (closed_) return;
+        auto* stream = find(id);
+        if (!stream || stream->answered) return;  // reset by the client, or cut off by the time limit
+        submit(*stream, std::move(response));
+        flush();
+    }
+
+    void submit(H2Stream& stream, Response response) {
+        stream.answered = true;
+        if (stopping_) stream.refuse_rest = true;
+        auto status = std::to_string(response.status);
+        auto length = std::to_string(response.body.size());
+        auto date = http_date();
+        std::array<nghttp2_nv, 5> headers;
+        std::size_t count = 0;
+        auto add = [&](std::string_view name, std::string_view value) {
+            headers[count++] = nghttp2_nv{
+                const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(name.data())),
+                const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(value.data())), name.size(),
+                value.size(), NGHTTP2_NV_FLAG_NO_COPY_NAME};
+        };
+        add(":status", status);
+        add("content-length", length);
+        add("date", date);
+        if (response.text_plain) add("content-type", "text/plain; charset=utf-8");
+        if (!response.allow.empty()) add("allow", response.allow);
+        if (!stream.head) stream.response_body = std::move(response.body);
+        nghttp2_data_provider body{};
+        body.source.ptr = &stream;
+        body.read_callback = read_body;
+        int submitted = nghttp2_submit_response(session_, stream.id, headers.data(), count,
+                                                stream.response_body.empty() ? nullptr : &body);
+        if (submitted != 0) nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, stream.id, NGHTTP2_INTERNAL_ERROR);
+    }
+
+    static ssize_t read_body(nghttp2_session*, std::int32_t, std::uint8_t* buffer, std::size_t length,
+                             std::uint32_t* flags, nghttp2_data_source* source, void*) {
+        auto& stream = *static_cast<H2Stream*>(source->ptr);
+        auto size = std::min(length, stream.response_body.size() - stream.sent);
+        std::memcpy(buffer, stream.response_body.data() + stream.sent, size);
+        stream.sent += size;
+        if (stream.sent == stream.response_body.size()) *flags |= NGHTTP2_DATA_FLAG_EOF;
+        return static_cast<ssize_t>(size);
+    }
+
+    static bool is_request_headers(const nghttp2_frame* frame) {
+        return frame->hd.type == NGHTTP2_HEADERS && frame->headers.cat == NGHTTP2_HCAT_REQUEST;
+    }
+
+    static int on_begin_headers(nghttp2_session*, const nghttp2_frame* frame, void* user_data) {
+        if (is_request_headers(frame)) self_of(user_data).begin_stream(frame->hd.stream_id);
+        return 0;
+    }
+
+    static int on_header(nghttp2_session*, const nghttp2_frame* frame, const std::uint8_t* name_data,
+                         std::size_t name_length, const std::uint8_t* value_data, std::size_t value_length,
+                         std::uint8_t, void* user_data) {
+        if (!is_request_headers(frame)) return 0;  // trailers carry nothing the service reads
+        auto* stream = self_of(user_data).find(frame->hd.stream_id);
+        if (!stream) return 0;
+        stream->header_bytes += name_length + value_length + 32;
+        if (stream->header_bytes > max_header_list) return NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE;
+        std::string_view name(reinterpret_cast<const char*>(name_data), name_length);
+        std::string_view value(reinterpret_cast<const char*>(value_data), value_length);
+        auto& request = stream->request;
+        if (name == ":method") {
+            request.method = value;
+        } else if (name == ":path") {
+            request.target = value;
+        } else if (name == "authorization") {
+            if (!request.authorization) request.authorization = std::string(value);
+        } else if (name == "content-length") {
+            std::uint64_t length = 0;
+            auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+            if (error == std::errc() && end == value.data() + value.size()) stream->declared_length = length;
+        } else if (name == "expect") {
+            stream->expects_continue = value.size() == 12 && std::ranges::equal(value, std::string_view("100-continue"),
+                                                                                 [](char a, char b) {
+                                                                                     return std::tolower(a) == b;
+                                                                                 });
+        }
+        return 0;
+    }
+
+    static int on_frame_recv(nghttp2_session*, const nghttp2_frame* frame, void* user_data) {
+        auto& self = self_of(user_data);
+        if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
+        auto* stream = self.find(frame->hd.stream_id);
+        if (!stream) return 0;
+        if (is_request_headers(frame)) self.on_request_head(*stream);
+        if (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) self.on_request_end(*stream);
+        return 0;
+    }
+
+    static int on_data_chunk_recv(nghttp2_session*, std::uint8_t, std::int32_t stream_id, const std::uint8_t* data,
+                                  std::size_t length, void* user_data) {
+        auto& self = self_of(user_data);
+        if (auto* stream = self.find(stream_id)) self.on_body_data(*stream, data, length);
+        return 0;
+    }
+
+    // RST_STREAM with NO_ERROR once the answer is complete: the client stops sending the request.
+    void refuse_rest_after_answer(H2Stream& stream) {
+        if (stream.request_ended) return;
+        if (!stream.response_sent) {
+            stream.refuse_rest = true;
+            return;
+        }
+        stream.request_ended = true;
+        nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, stream.id, NGHTTP2_NO_ERROR);
+    }
+
+    static int on_frame_send(nghttp2_session*, const nghttp2_frame* frame, void* user_data) {
+        if ((frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) ||
+            !(frame->hd.flags & NGHTTP2_FLAG_END_STREAM))
+            return 0;
+        auto& self = self_of(user_data);
+        auto* stream = self.find(frame->hd.stream_id);
+        if (!stream) return 0;
+        stream->response_sent = true;
+        if (stream->refuse_rest) self.refuse_rest_after_answer(*stream);
+        return 0;
+    }
+
+    static int on_stream_close(nghttp2_session*, std::int32_t stream_id, std::uint32_t, void* user_data) {
+        auto& self = self_of(user_data);
+        if (auto it = self.by_id_.find(stream_id); it != self.by_id_.end()) {
+            self.streams_.erase(it->second);
+            self.by_id_.erase(it);
+        }
+        return 0;
+    }
+
+    asio::any_io_executor executor_;
+    beast::flat_buffer buffer_;
+    std::shared_ptr<const api::Router> router_;
+    Limits limits_;
+    std::shared_ptr<ConnectionSet> connections_;
+    nghttp2_session* session_ = nullptr;
+    std::list<H2Stream> streams_;
+    std::unordered_map<std::int32_t, std::list<H2Stream>::iterator> by_id_;
+    asio::steady_timer deadline_timer_;
+    asio::steady_timer linger_timer_;
+    std::array<std::uint8_t, read_size> input_;
+    std::string output_;
+    std::size_t id_ = 0;
+    bool deadline_armed_ = false;
+    bool reading_ = false;
+    bool writing_ = false;
+    bool in_receive_ = false;
+    bool stopping_ = false;
+    bool finishing_ = false;
+    bool closed_ = false;
+};
+
+template <class Stream>
+class H2Transport final : public H2Session {
+public:
+    H2Transport(Stream stream, beast::flat_buffer buffer, std::shared_ptr<const api::Router> router,
+                const Limits& limits, std::shared_ptr<ConnectionSet> connections)
+        : H2Session(stream.get_executor(), std::move(buffer), std::move(router), limits, std::move(connections)),
+          stream_(std::move(stream)) {}
+
+private:
+    std::shared_ptr<H2Transport> self() { return std::static_pointer_cast<H2Transport>(shared_from_this()); }
+
+    void async_read_some(asio::mutable_buffer buffer) override {
+        stream_.async_read_some(buffer, [self = self()](beast::error_code ec, std::size_t size) {
+            self->on_read(ec, size);
+        });
+    }
+
+    void async_write(asio::const_buffer buffer) override {
+        asio::async_write(stream_, buffer,
+                          [self = self()](beast::error_code ec, std::size_t) { self->on_written(ec); });
+    }
+
+    void shutdown_send() override {
+        beast::error_code ignored;
+        beast::get_lowest_layer(stream_).socket().shutdown(tcp::socket::shutdown_send, ignored);
+    }
+
+    void close_socket() override {
+        beast::error_code ignored;
+        auto& socket = beast::get_lowest_layer(stream_).socket();
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        socket.close(ignored);
+    }
+
+    Stream stream_;
+};
+
+}  // namespace
+
+void serve_h2(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<const api::Router> router,
+              const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
+    std::make_shared<H2Transport<beast::tcp_stream>>(beast::tcp_stream(std::move(socket)), std::move(buffer),
+                                                     std::move(router), limits, connections)
+        ->start();
+}
+
+void serve_h2(beast::ssl_stream<beast::tcp_stream> stream, std::shared_ptr<const api::Router> router,
+              const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
+    std::make_shared<H2Transport<beast::ssl_stream<beast::tcp_stream>>>(
+        std::move(stream), beast::flat_buffer(), std::move(router), limits, connections)
+        ->start();
+}
+
+}  // namespace tessaro::http

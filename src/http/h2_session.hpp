@@ -1,0 +1,25 @@
+// HTTP/2 over a plain (prior knowledge) or TLS (ALPN "h2") stream; libnghttp2 does the framing.
+#pragma once
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <memory>
+
+#include "http/server.hpp"
+
+namespace tessaro::http {
+
+// The connection preface every HTTP/2 client sends first.
+inline constexpr std::string_view h2_preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+
+// Serves HTTP/2 on `socket`; `buffer` holds bytes already read from it (the preface, at least in part).
+void serve_h2(boost::asio::ip::tcp::socket socket, boost::beast::flat_buffer buffer,
+              std::shared_ptr<const api::Router> router, const Limits& limits,
+              const std::shared_ptr<ConnectionSet>& connections);
+
+// Serves HTTP/2 on a TLS stream whose handshake is done.
+void serve_h2(boost::beast::ssl_stream<boost::beast::tcp_stream> stream, std::shared_ptr<const api::Router> router,
+              const Limits& limits, const std::shared_ptr<ConnectionSet>& connections);
+
+}  // namespace tessaro::http

@@ -1,0 +1,60 @@
+// Certificates for the HTTPS tests, made with OpenSSL: a root, an intermediate, leaves for
+// localhost and 127.0.0.1; and a TLS client that reports what a server presents.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessaro::test {
+
+// The two files the service reads.
+struct CertificateFiles {
+    std::string cert;  // cert.pem: the leaf, then the intermediate
+    std::string key;   // key.pem
+
+    std::vector<std::pair<std::string, std::string>> files() const { return {{"cert.pem", cert}, {"key.pem", key}}; }
+    void write_to(const std::filesystem::path& dir) const;
+};
+
+// How key.pem is written.
+enum class KeyForm { pkcs8_ec, sec1_ec, pkcs1_rsa };
+
+class TestCa {
+public:
+    TestCa();
+    ~TestCa();
+    TestCa(const TestCa&) = delete;
+    TestCa& operator=(const TestCa&) = delete;
+
+    // The root certificate in PEM form, for clients to trust.
+    const std::string& root_pem() const { return root_pem_; }
+    // A file holding root_pem().
+    const std::filesystem::path& root_file() const { return root_file_; }
+
+    // A server certificate for localhost and 127.0.0.1 with this serial number, issued by the intermediate.
+    CertificateFiles issue(long serial, KeyForm form = KeyForm::pkcs8_ec) const;
+
+private:
+    struct Keys;
+    std::unique_ptr<Keys> keys_;
+    std::string root_pem_;
+    std::filesystem::path root_file_;
+};
+
+// A private key that belongs to no certificate (PKCS #8).
+std::string unrelated_key_pem();
+
+// The same key, encrypted with a pass phrase (PKCS #8, AES-256).
+std::string encrypted_key_pem(const std::string& key_pem);
+
+// What a TLS server on 127.0.0.1:`port` presents to a client offering `protocols` by ALPN
+// (none when empty); nothing when the handshake fails.
+struct Presented {
+    long serial = 0;
+    std::string protocol;  // the application protocol the server selected; empty: none
+};
+std::optional<Presented> tls_probe(unsigned short port, const std::vector<std::string>& protocols = {});
+
+}  // namespace tessaro::test

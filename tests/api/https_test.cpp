@@ -1,0 +1,210 @@
+// HTTPS from cert.pem and key.pem: the chain and key forms that are served, the fallback to plain
+// HTTP with its warning, protocol negotiation, and clients that fail their handshake.
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "http/tls.hpp"
+#include "https_certificates.hpp"
+#include "https_in_process.hpp"
+#include "support.hpp"
+
+namespace tessaro::test {
+namespace {
+
+const std::string version_body = R"({"success":true,"message":null,"data":"1.14.0"})";
+const std::string warning = "WARN tessaro: CURRENTLY ONLY HTTP, NO CERTIFICATE FOUND OR CERTIFICATE IS WRONG";
+
+TestCa& ca() {
+    static TestCa instance;
+    return instance;
+}
+
+Reply get_version(unsigned short port, bool tls, long http_version = 0) {
+    Call call;
+    call.method = "GET";
+    call.url = std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port) + "/version";
+    call.token = "test-token";
+    call.http_version = http_version;
+    if (tls) call.ca_file = ca().root_file().string();
+    call.timeout_ms = 10000;
+    return request(call);
+}
+
+int connect_to(unsigned short port) {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(s);
+        return -1;
+    }
+    timeval timeout{10, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return s;
+}
+
+// True when the server ends the connection (rather than the receive timing out).
+bool closed_by_server(int s) {
+    char buffer[4096];
+    for (;;) {
+        auto n = ::recv(s, buffer, sizeof buffer, 0);
+        if (n == 0) return true;
+        if (n < 0) return errno == ECONNRESET;
+    }
+}
+
+struct KeyCase {
+    const char* name;
+    KeyForm form;
+};
+
+class HttpsKeyForms : public ::testing::TestWithParam<KeyCase> {};
+
+// The chain (leaf and intermediate) is presented whole: a client that trusts only the root accepts it.
+TEST_P(HttpsKeyForms, ServesTheChainWithEveryKeyForm) {
+    Service service(Service::Options{.sandbox = false, .files = ca().issue(41, GetParam().form).files()});
+    auto log = service.log();
+    EXPECT_NE(log.find("LISTENING ON PORT " + std::to_string(service.port())), std::string::npos);
+    EXPECT_EQ(log.find("CURRENTLY ONLY HTTP"), std::string::npos) << log;
+    for (long version : {CURL_HTTP_VERSION_1_1, CURL_HTTP_VERSION_2TLS}) {
+        auto reply = get_version(service.port(), true, version);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, version_body);
+    }
+    EXPECT_EQ(tls_probe(service.port()).value_or(Presented{}).serial, 41);
+    // Plain HTTP is not served beside HTTPS.
+    EXPECT_EQ(get_version(service.port(), false).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Https, HttpsKeyForms,
+                         ::testing::Values(KeyCase{"Pkcs8Ec", KeyForm::pkcs8_ec}, KeyCase{"Sec1Ec", KeyForm::sec1_ec},
+                                           KeyCase{"Pkcs1Rsa", KeyForm::pkcs1_rsa}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FallbackCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+class HttpsFallback : public ::testing::TestWithParam<FallbackCase> {};
+
+// Whatever is wrong with the files, the service starts, warns once and serves plain HTTP.
+TEST_P(HttpsFallback, ServesPlainHttpWithTheWarning) {
+    Service service(Service::Options{.sandbox = false, .files = GetParam().files});
+    ASSERT_TRUE(service.wait_for_log("CURRENTLY ONLY HTTP"));
+    auto log = service.log();
+    auto listening = log.find("INFO tessaro: LISTENING ON PORT " + std::to_string(service.port()));
+    auto warned = log.find(warning);
+    EXPECT_NE(listening, std::string::npos) << log;
+    EXPECT_GT(warned, listening) << log;
+    EXPECT_EQ(log.find(warning, warned + 1), std::string::npos) << "one warning";
+    for (long version : {CURL_HTTP_VERSION_1_1, CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE}) {
+        auto reply = get_version(service.port(), false, version);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, version_body);
+    }
+    EXPECT_FALSE(tls_probe(service.port()));
+}
+
+std::vector<FallbackCase> fallback_cases() {
+    auto good = ca().issue(42);
+    return {
+        {"NoFiles", {}},
+        {"CertificateWithoutKey", {{"cert.pem", good.cert}}},
+        {"KeyWithoutCertificate", {{"key.pem", good.key}}},
+        {"KeyOfAnotherCertificate", {{"cert.pem", good.cert}, {"key.pem", unrelated_key_pem()}}},
+        {"CertificateNotPem", {{"cert.pem", "not a certificate\n"}, {"key.pem", good.key}}},
+        {"KeyNotPem", {{"cert.pem", good.cert}, {"key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"}}},
+        {"EncryptedKey", {{"cert.pem", good.cert}, {"key.pem", encrypted_key_pem(good.key)}}},
+        {"BrokenIntermediate",
+         {{"cert.pem", good.cert.substr(0, good.cert.rfind("-----END")) + "\n"}, {"key.pem", good.key}}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Https, HttpsFallback, ::testing::ValuesIn(fallback_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// One HTTPS instance in the test process for negotiation and handshake behaviour.
+class HttpsConnections : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        ca().issue(43).write_to(dir->path);
+        tls = http::load_tls(dir->path / "cert.pem", dir->path / "key.pem");
+        ASSERT_TRUE(tls);
+        server = new InProcessServer(http::Limits{std::chrono::seconds(1200), 52428800, std::chrono::seconds(1)},
+                                     tls, "test-token");
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete dir;
+        tls.reset();
+    }
+    static TempDir* dir;
+    static std::shared_ptr<boost::asio::ssl::context> tls;
+    static InProcessServer* server;
+};
+TempDir* HttpsConnections::dir = nullptr;
+std::shared_ptr<boost::asio::ssl::context> HttpsConnections::tls;
+InProcessServer* HttpsConnections::server = nullptr;
+
+TEST_F(HttpsConnections, AlpnPrefersH2AndFallsBackToHttp1) {
+    struct Case {
+        std::vector<std::string> offered;
+        std::string selected;
+    };
+    const Case cases[] = {
+        {{"h2", "http/1.1"}, "h2"},
+        {{"http/1.1", "h2"}, "h2"},
+        {{"http/1.1"}, "http/1.1"},
+        {{"h2"}, "h2"},
+        {{"spdy/3", "h2c"}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        auto presented = tls_probe(server->port(), c.offered);
+        ASSERT_TRUE(presented) << c.selected;
+        EXPECT_EQ(presented->protocol, c.selected);
+        EXPECT_EQ(presented->serial, 43);
+    }
+    // Without a negotiated protocol, HTTP/1.1 is served.
+    Call call{"GET", "https://127.0.0.1:" + std::to_string(server->port()) + "/version"};
+    call.token = "test-token";
+    call.ca_file = ca().root_file().string();
+    call.http_version = CURL_HTTP_VERSION_1_1;
+    auto reply = request(call);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.http_version, CURL_HTTP_VERSION_1_1);
+}
+
+// Garbage instead of a ClientHello, and a client that says nothing: each loses only its own
+// connection (the silent one at the handshake time limit), while others are served.
+TEST_F(HttpsConnections, FailedHandshakesEndOnlyTheirConnection) {
+    int silent = connect_to(server->port());
+    int garbage = connect_to(server->port());
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(garbage, 0);
+    std::string junk = "GET /version HTTP/1.1\r\nHost: x\r\n\r\n";
+    junk += std::string(600, '\x16');
+    ::send(garbage, junk.data(), junk.size(), MSG_NOSIGNAL);
+
+    auto reply = get_version(server->port(), true, CURL_HTTP_VERSION_2TLS);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.http_version, CURL_HTTP_VERSION_2_0);
+
+    EXPECT_TRUE(closed_by_server(garbage));
+    EXPECT_TRUE(closed_by_server(silent));
+    ::close(garbage);
+    ::close(silent);
+
+    EXPECT_EQ(get_version(server->port(), true, CURL_HTTP_VERSION_1_1).status, 200);
+}
+
+}  // namespace
+}  // namespace tessaro::test
