@@ -91,18 +91,19 @@ kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""
 # The floor: mean real time per lookup in microseconds (CSV: name,iterations,real_time,cpu_time,...).
 floor_csv="$("$floor" --benchmark_format=csv --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null)"
 floor_us="$(awk -F, '$1 ~ /get_rehamittel_lookup_mean/ { print $3 }' <<<"$floor_csv")"
+floor_median_us="$(awk -F, '$1 ~ /get_rehamittel_lookup_median/ { print $3 }' <<<"$floor_csv")"
 floor_cpu_us="$(awk -F, '$1 ~ /get_rehamittel_lookup_mean/ { print $4 }' <<<"$floor_csv")"
 connect_us="$(awk -F, '$1 ~ /connect_only_mean/ { print $3 }' <<<"$floor_csv")"
 [ -n "$floor_us" ] || { echo "$0: sandbox_floor_bench gave no result: $floor_csv" >&2; exit 1; }
 
 awk -v sr="$serial_rate" -v sm="$serial_mean" -v s50="$serial_p50" -v s99="$serial_p99" \
     -v r="$rate" -v m="$mean" -v p50="$p50" -v p99="$p99" -v c="$connections" \
-    -v f="$floor_us" -v fc="$floor_cpu_us" -v k="$connect_us" -v cores="$(nproc)" \
+    -v f="$floor_us" -v fc="$floor_cpu_us" -v fm="$floor_median_us" -v k="$connect_us" -v cores="$(nproc)" \
     -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
   printf "\n/get_rehamittel (register number 815001, one lookup statement); %d logical processors, load %s\n", cores, load
   printf "  end to end, 1 connection:   %8.0f requests/s   mean %8.1f us   p50 %6d us   p99 %6d us\n", sr, sm, s50, s99
   printf "  end to end, %d connections: %8.0f requests/s   mean %8.1f us   p50 %6d us   p99 %6d us\n", c, r, m, p50, p99
   printf "  floor, in-process lookup:   %8.0f lookups/s    mean %8.1f us   CPU %.1f us (connect and close alone: %.1f us)\n", 1e6 / f, f, fc, k
-  printf "  ratio end to end / floor:   %.2f (1 connection, mean latency)\n", sm / f
+  printf "  ratio end to end / floor:   %.2f (1 connection, mean latency), %.2f (p50 / median of the floor runs)\n", sm / f, s50 / fm
   printf "  throughput / floor rate:    %.2f (%d connections)\n", r / (1e6 / f), c
 }'
