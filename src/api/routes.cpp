@@ -3,20 +3,26 @@
 #include <array>
 
 #include "api/route.hpp"
+#include "handler/execute_query.hpp"
 #include "handler/get_endpoints.hpp"
+#include "handler/get_process.hpp"
+#include "handler/get_processes.hpp"
+#include "handler/get_rehamittel.hpp"
+#include "handler/get_user.hpp"
 #include "handler/get_version.hpp"
+#include "handler/login.hpp"
 
 namespace tessaro::api {
 
 std::span<const Route> routes() {
     static constexpr auto table = std::to_array<Route>({
         {"/customer_ik_number", Method::post, not_implemented, false},
-        {"/login", Method::post, not_implemented, false},
-        {"/get_rehamittel", Method::post, not_implemented, false},
+        {"/login", Method::post, bind<&handler::login>, true},
+        {"/get_rehamittel", Method::post, bind<&handler::get_rehamittel>, true},
         {"/update_rehamittel", Method::post, not_implemented, false},
         {"/update_rehamittel_status", Method::post, not_implemented, false},
         {"/get_customer", Method::post, not_implemented, false},
-        {"/get_process", Method::post, not_implemented, false},
+        {"/get_process", Method::post, bind<&handler::get_process>, true},
         {"/get_article", Method::post, not_implemented, false},
         {"/get_rmauftrag", Method::post, not_implemented, false},
         {"/insert_fall", Method::post, not_implemented, false},
@@ -40,16 +46,16 @@ std::span<const Route> routes() {
         {"/files/download", Method::post, not_implemented, false},
         {"/insert_rm_movement", Method::post, not_implemented, false},
         {"/customer/contact_person", Method::post, not_implemented, false},
-        {"/execute_query", Method::post, not_implemented, false},
+        {"/execute_query", Method::post, bind<&handler::execute_query>, true},
         {"/files/upload", Method::post, not_implemented, false},
         {"/endpoints", Method::get, bind<&handler::get_endpoints>, false},
-        {"/get_user", Method::post, not_implemented, false},
+        {"/get_user", Method::post, bind<&handler::get_user>, true},
         {"/files/copy", Method::post, not_implemented, false},
         {"/acme", Method::post, not_implemented, false},
         {"/update_certificate", Method::post, not_implemented, false},
         {"/update_process", Method::post, not_implemented, false},
         {"/update_process_text", Method::post, not_implemented, false},
-        {"/get_processes", Method::post, not_implemented, false},
+        {"/get_processes", Method::post, bind<&handler::get_processes>, true},
         {"/files/read_directory", Method::post, not_implemented, false},
         {"/files/read_files", Method::post, not_implemented, false},
         {"/files/delete_files", Method::post, not_implemented, false},

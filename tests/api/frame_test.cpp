@@ -147,5 +147,32 @@ TEST_F(FrontSteps, AnswersPipelinedRequestsOnOneConnection) {
     EXPECT_EQ(count("`Authorization` header is missing"), 1);
 }
 
+TEST_F(FrontSteps, TruncatedAndMalformedRequestsLeaveTheServiceServing) {
+    auto send_and_close = [&](std::string_view text) {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(service->port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::send(s, text.data(), text.size(), 0);
+        std::string answer;
+        char buffer[1024];
+        timeval timeout{5, 0};
+        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::shutdown(s, SHUT_WR);
+        for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, n);
+        ::close(s);
+        return answer;
+    };
+    // The body ends early: nobody is left to answer, nothing breaks.
+    send_and_close("POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer test-token\r\nContent-Length: 100\r\n\r\n{\"us");
+    // Garbage instead of a request head: 400.
+    EXPECT_TRUE(send_and_close("\x16\x03\x01 not http at all\r\n\r\n").starts_with("HTTP/1.1 400 Bad Request"));
+    // A chunked body that breaks off.
+    send_and_close("POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer test-token\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab");
+    EXPECT_EQ(get(*service, "/version").status, 200);
+}
+
 }  // namespace
 }  // namespace tessaro::test

@@ -144,5 +144,14 @@ TEST(Startup, UnusableAddressStopsTheStart) {
     EXPECT_NE(*status, 0);
 }
 
+TEST(Startup, TerminationEndsCleanlyWithTheLogFlushed) {
+    Service service(Service::Options{.sandbox = false});
+    ASSERT_EQ(get(service, "/version").status, 200);
+    service.terminate();
+    EXPECT_EQ(service.wait_exit(), 0);
+    EXPECT_NE(service.log().find("INFO tessaro: Signal 15 received, shutting down"), std::string::npos)
+        << service.log();
+}
+
 }  // namespace
 }  // namespace tessaro::test

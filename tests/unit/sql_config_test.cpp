@@ -21,14 +21,17 @@ protected:
     }
     void write_config(const std::string& text) { std::ofstream(directory / "config.json", std::ios::binary) << text; }
     void write_config_for(const std::filesystem::path& database) {
-        write_config(R"({"db_driver_name":")" + std::string(sqlite_odbc_driver) + R"(","db_ip":"localhost","db_port":"5000",)" +
+        if (!std::filesystem::exists(database)) create_database(database);
+        write_config(R"({"db_driver_name":")" + driver().library + R"(","db_ip":"localhost","db_port":"5000",)" +
                      R"("db_name":")" + database.string() + R"(","db_user":"sa","db_pw":"","rest_ip":"127.0.0.1",)" +
                      R"("rest_port":"8080","token":"t"})");
     }
     std::filesystem::path previous;
 };
 
-TEST_F(FreshConfig, EachStatementLoadsTheFileAgain) {
+TESSARO_SQL_ON_EACH_DRIVER(FreshConfig);
+
+TEST_P(FreshConfig, EachStatementLoadsTheFileAgain) {
     write_config_for(directory / "first.db");
     ASSERT_TRUE(run({"CREATE TABLE t (s TEXT)"}));
     ASSERT_TRUE(run({"INSERT INTO t VALUES ('first')"}));
@@ -41,7 +44,7 @@ TEST_F(FreshConfig, EachStatementLoadsTheFileAgain) {
     EXPECT_EQ(*run({"SELECT s FROM t"}), (Rows{{"first"}}));
 }
 
-TEST_F(FreshConfig, UnreadableFileFailsTheStatement) {
+TEST_P(FreshConfig, UnreadableFileFailsTheStatement) {
     write_config("{\"db_name\": \"\xff\"}");
     auto rows = run({"SELECT 1"});
     ASSERT_FALSE(rows);

@@ -12,10 +12,11 @@ namespace tessaro::sql::testing {
 namespace {
 
 using CounterLock = SqlDatabase;
+TESSARO_SQL_ON_EACH_DRIVER(CounterLock);
 
 // Read-and-advance of a counter row in separate statements, each on its own connection, as the
 // number ranges are kept: unique only because of the counter lock.
-TEST_F(CounterLock, ConcurrentAllocationsNeverShareANumber) {
+TEST_P(CounterLock, ConcurrentAllocationsNeverShareANumber) {
     must({"CREATE TABLE Nummernkreise (Nr INTEGER, Aktuell INTEGER)"});
     must({"INSERT INTO Nummernkreise VALUES (13, 100), (14, 500)"});
     constexpr int threads = 6;
@@ -62,28 +63,37 @@ TEST(CounterLockKeys, SameKeySameLockOtherKeyOtherLock) {
 }
 
 using TableLock = SqlDatabase;
+TESSARO_SQL_ON_EACH_DRIVER(TableLock);
 
-TEST_F(TableLock, FailingStepStopsTheSequenceAndLeavesNothing) {
-    // SQLite has no LOCK TABLE: the sequence stops at the lock, the work never runs, no COMMIT is sent.
+TEST_P(TableLock, FailingStepStopsTheSequenceAndLeavesNothing) {
+    // With the sandbox driver the lock is taken and the work fails after its insert; SQLite has no
+    // LOCK TABLE, so there the lock is the failing step and the work never runs. Either way no
+    // COMMIT is sent and the open transaction ends with the session.
     must({"CREATE TABLE WVZusatz (WVZusatzNr INTEGER)"});
-    auto session = Session::open(config);
-    ASSERT_TRUE(session);
-    forget_lines();
     bool worked = false;
-    auto outcome = with_table_lock(*session, "WVZusatz", [&](Session&) -> Result<std::uint32_t> {
-        worked = true;
-        return 1u;
-    });
-    ASSERT_FALSE(outcome);
-    EXPECT_TRUE(outcome.error().text.starts_with("State: ")) << outcome.error().text;
-    EXPECT_FALSE(worked);
-    const auto log = lines();
-    EXPECT_EQ(log.at(0), "info SQL: BEGIN TRANSACTION");
-    EXPECT_EQ(log.at(2), "info SQL: LOCK TABLE WVZusatz IN EXCLUSIVE MODE");
-    for (const auto& line : log) EXPECT_NE(line, "info SQL: COMMIT");
+    {
+        auto session = Session::open(config);
+        ASSERT_TRUE(session);
+        forget_lines();
+        auto outcome = with_table_lock(*session, "WVZusatz", [&](Session& locked) -> Result<std::uint32_t> {
+            worked = true;
+            if (auto inserted = locked.execute({"INSERT INTO WVZusatz VALUES (57)"}); !inserted)
+                return std::unexpected(inserted.error());
+            return fail("Schritt fehlgeschlagen");
+        });
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(worked, driver().locks_tables);
+        if (driver().locks_tables) EXPECT_EQ(outcome.error().text, "Schritt fehlgeschlagen");
+        else EXPECT_TRUE(outcome.error().text.starts_with("State: ")) << outcome.error().text;
+        const auto log = lines();
+        EXPECT_EQ(log.at(0), "info SQL: BEGIN TRANSACTION");
+        EXPECT_EQ(log.at(2), "info SQL: LOCK TABLE WVZusatz IN EXCLUSIVE MODE");
+        for (const auto& line : log) EXPECT_NE(line, "info SQL: COMMIT");
+    }
+    EXPECT_EQ(must({"SELECT COUNT(*) FROM WVZusatz"}), (Rows{{"0"}}));
 }
 
-TEST_F(TableLock, TableNameMustBeAPlainIdentifier) {
+TEST_P(TableLock, TableNameMustBeAPlainIdentifier) {
     auto session = Session::open(config);
     ASSERT_TRUE(session);
     forget_lines();

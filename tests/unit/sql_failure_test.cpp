@@ -22,8 +22,9 @@ std::size_t heap_in_use() {
 }
 
 using FailedConnections = SqlDatabase;
+TESSARO_SQL_ON_EACH_DRIVER(FailedConnections);
 
-TEST_F(FailedConnections, TenThousandLeaveTheHeapAsItWas) {
+TEST_P(FailedConnections, TenThousandLeaveTheHeapAsItWas) {
     spdlog::get("tessaro::sql")->set_level(spdlog::level::off);
     ApiConfig missing_driver = config;
     missing_driver.db_driver_name = (directory / "no-such-driver.so").string();
@@ -42,7 +43,7 @@ TEST_F(FailedConnections, TenThousandLeaveTheHeapAsItWas) {
     EXPECT_EQ(memory::allocated(), counted);
 }
 
-TEST_F(FailedConnections, FailedStatementsOnASessionLeaveTheHeapAsItWas) {
+TEST_P(FailedConnections, FailedStatementsOnASessionLeaveTheHeapAsItWas) {
     spdlog::get("tessaro::sql")->set_level(spdlog::level::off);
     auto session = Session::open(config);
     ASSERT_TRUE(session);

@@ -43,8 +43,9 @@ TEST(MemoryLimit, AllocationAboveTheLimitIsRefused) {
 }
 
 using MemoryLimitQuery = SqlDatabase;
+TESSARO_SQL_ON_EACH_DRIVER(MemoryLimitQuery);
 
-TEST_F(MemoryLimitQuery, AbortsWhenTheResultWouldPassNineTenths) {
+TEST_P(MemoryLimitQuery, AbortsWhenTheResultWouldPassNineTenths) {
     must({"CREATE TABLE t (n INTEGER)"});
     must({"INSERT INTO t VALUES (1), (2), (3)"});
     {
@@ -60,14 +61,18 @@ TEST_F(MemoryLimitQuery, AbortsWhenTheResultWouldPassNineTenths) {
     EXPECT_EQ(must({"SELECT COUNT(*) FROM t"}), (Rows{{"3"}}));
 }
 
-TEST_F(MemoryLimitQuery, ValueTooLargeForTheLimitEndsTheStatement) {
+TEST_P(MemoryLimitQuery, ValueTooLargeForTheLimitEndsTheStatement) {
     must({"CREATE TABLE t (s TEXT)"});
     must({"INSERT INTO t VALUES (zeroblob(2000000))"});
     char* volatile ballast = static_cast<char*>(::operator new(memory::limit - memory::allocated() - 1'000'000));
     auto rows = run(config, {"SELECT hex(s) FROM t"});
     ::operator delete(ballast);
     ASSERT_FALSE(rows);
-    EXPECT_EQ(rows.error().text, "Memory limit reached, abort query");
+    EXPECT_EQ(rows.error().text, driver().allocates_under_the_limit
+                                     ? "State: HY001, Native error: 1, Message: Memory allocation error"
+                                     : "Memory limit reached, abort query");
+    // The failure was orderly: the next statement runs.
+    EXPECT_EQ(must({"SELECT length(s) FROM t"}), (Rows{{"2000000"}}));
 }
 
 }  // namespace

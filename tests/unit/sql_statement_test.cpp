@@ -1,4 +1,4 @@
-// Run statement and sessions against the SQLite ODBC driver through unixODBC.
+// Run statement and sessions through unixODBC, with each driver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,25 +10,26 @@ namespace tessaro::sql::testing {
 namespace {
 
 using Statements = SqlDatabase;
+TESSARO_SQL_ON_EACH_DRIVER(Statements);
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
     return std::ranges::find(lines, line) != lines.end();
 }
 
-TEST_F(Statements, NullAndEmptyTextStayApart) {
+TEST_P(Statements, NullAndEmptyTextStayApart) {
     const Rows rows = must({"SELECT 1, NULL, '', 'x'"});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (Row{"1", std::nullopt, "", "x"}));
 }
 
-TEST_F(Statements, RowsComeInOrderWithAllColumns) {
+TEST_P(Statements, RowsComeInOrderWithAllColumns) {
     must({"CREATE TABLE t (n INTEGER, s TEXT)"});
     must({"INSERT INTO t VALUES (1, 'a'), (2, NULL), (3, 'c')"});
     EXPECT_EQ(must({"SELECT n, s FROM t ORDER BY n"}),
               (Rows{{"1", "a"}, {"2", std::nullopt}, {"3", "c"}}));
 }
 
-TEST_F(Statements, LongValuesAreReadWhole) {
+TEST_P(Statements, LongValuesAreReadWhole) {
     must({"CREATE TABLE t (n INTEGER, s TEXT)"});
     for (const std::size_t length : {0u, 1u, 510u, 511u, 512u, 513u, 1022u, 1023u, 1024u, 5000u}) {
         std::string value;
@@ -40,26 +41,29 @@ TEST_F(Statements, LongValuesAreReadWhole) {
     }
 }
 
-TEST_F(Statements, LongValueWithEuroSignsConvertsAcrossPieces) {
+TEST_P(Statements, LongValueWithEuroSignsConvertsAcrossPieces) {
     // 600 euro signs are 600 bytes in windows-1252 and 1800 bytes in UTF-8.
     std::string euros;
     for (int i = 0; i < 600; ++i) euros += "€";
     must({"CREATE TABLE t (s TEXT)"});
     must({"INSERT INTO t VALUES (?)", {euros}});
-    EXPECT_EQ(stored("SELECT length(CAST(s AS BLOB)) FROM t"), "600");
+    EXPECT_EQ(stored("SELECT length(CAST(s AS BLOB)) FROM t"), std::to_string(driver().stored_form(euros).size()));
     EXPECT_EQ(must({"SELECT s FROM t"}), (Rows{{euros}}));
 }
 
-TEST_F(Statements, EuroSignIsByte80OnTheWire) {
+TEST_P(Statements, EuroSignIsByte80OnTheWire) {
+    // The sandbox driver decodes what it receives as windows-1252 before it stores UTF-8: the text
+    // arrives intact only when the euro sign travelled as byte 80.
+    const std::string euro_hex = driver().stores_windows_1252 ? "80" : "E282AC";
     must({"CREATE TABLE t (s TEXT)"});
     must({"INSERT INTO t VALUES (?)", {std::string("5 € für Müller")}});
-    EXPECT_EQ(stored("SELECT s FROM t"), "5 \x80 f\xfcr M\xfcller");
+    EXPECT_EQ(stored("SELECT s FROM t"), driver().stored_form("5 € für Müller"));
     EXPECT_EQ(must({"SELECT s FROM t"}), (Rows{{"5 € für Müller"}}));
     // In the statement text as well.
-    EXPECT_EQ(must({"SELECT '€', hex('€')"}), (Rows{{"€", "80"}}));
+    EXPECT_EQ(must({"SELECT '€', hex('€')"}), (Rows{{"€", euro_hex}}));
 }
 
-TEST_F(Statements, CharactersOutsideWindows1252ArriveAsCharacterReferences) {
+TEST_P(Statements, CharactersOutsideWindows1252ArriveAsCharacterReferences) {
     must({"CREATE TABLE t (s TEXT)"});
     must({"INSERT INTO t VALUES (?)", {std::string("Ω 😀")}});
     EXPECT_EQ(stored("SELECT s FROM t"), "&#937; &#128512;");
@@ -67,7 +71,7 @@ TEST_F(Statements, CharactersOutsideWindows1252ArriveAsCharacterReferences) {
     EXPECT_EQ(stored("SELECT s FROM t"), "&#937;");
 }
 
-TEST_F(Statements, ParametersAreStoredLiterally) {
+TEST_P(Statements, ParametersAreStoredLiterally) {
     must({"CREATE TABLE t (a TEXT, b INTEGER, c TEXT)"});
     const std::string nasty = "O'Brien\"; DROP TABLE t; -- ?";
     must({"INSERT INTO t VALUES (?, ?, ?)", {nasty, std::int64_t{-4711}, nullptr}});
@@ -77,7 +81,7 @@ TEST_F(Statements, ParametersAreStoredLiterally) {
     EXPECT_TRUE(must({"SELECT a FROM t WHERE a = ?", {optional_param(std::optional<std::string>())}}).empty());
 }
 
-TEST_F(Statements, StatementIsLoggedWithoutItsParameters) {
+TEST_P(Statements, StatementIsLoggedWithoutItsParameters) {
     must({"SELECT ?", {std::string("geheim")}});
     const auto log = lines();
     EXPECT_TRUE(has_line(log, "info SQL: SELECT ?"));
@@ -85,7 +89,7 @@ TEST_F(Statements, StatementIsLoggedWithoutItsParameters) {
     for (const auto& line : log) EXPECT_EQ(line.find("Driver="), std::string::npos) << line;
 }
 
-TEST_F(Statements, WithoutResultSetIsEmptyAndSaysSo) {
+TEST_P(Statements, WithoutResultSetIsEmptyAndSaysSo) {
     must({"CREATE TABLE t (n INTEGER)"});
     forget_lines();
     EXPECT_TRUE(must({"UPDATE t SET n = 2 WHERE n = 1"}).empty());
@@ -93,14 +97,14 @@ TEST_F(Statements, WithoutResultSetIsEmptyAndSaysSo) {
                                                   "info Query executed, no data returned"}));
 }
 
-TEST_F(Statements, SelectWithoutRowsHasNoNoDataLine) {
+TEST_P(Statements, SelectWithoutRowsHasNoNoDataLine) {
     must({"CREATE TABLE t (n INTEGER)"});
     forget_lines();
     EXPECT_TRUE(must({"SELECT n FROM t"}).empty());
     EXPECT_EQ(lines(), (std::vector<std::string>{"info SQL: SELECT n FROM t"}));
 }
 
-TEST_F(Statements, SyntaxErrorIsTheDriverDiagnostic) {
+TEST_P(Statements, SyntaxErrorIsTheDriverDiagnostic) {
     auto rows = run(config, {"SELEC 1"});
     ASSERT_FALSE(rows);
     EXPECT_TRUE(rows.error().text.starts_with("State: ")) << rows.error().text;
@@ -111,7 +115,7 @@ TEST_F(Statements, SyntaxErrorIsTheDriverDiagnostic) {
     EXPECT_TRUE(has_line(lines(), "error " + rows.error().text));
 }
 
-TEST_F(Statements, MissingDriverFailsWithTheDriverManagersText) {
+TEST_P(Statements, MissingDriverFailsWithTheDriverManagersText) {
     // unixODBC takes a driver name it does not know as a library to load.
     const std::string library = (directory / "no-such-driver.so").string();
     for (const std::string& driver : {library, std::string("Adaptive Server Enterprise")}) {
@@ -124,14 +128,14 @@ TEST_F(Statements, MissingDriverFailsWithTheDriverManagersText) {
     }
 }
 
-TEST_F(Statements, UnopenableDatabaseFailsWithTheDriversText) {
+TEST_P(Statements, UnopenableDatabaseFailsWithTheDriversText) {
     config.db_name = (directory / "missing" / "business.db").string();
     auto rows = run(config, {"SELECT 1"});
     ASSERT_FALSE(rows);
-    EXPECT_EQ(rows.error().text, "State: HY000, Native error: 14, Message: [SQLite]connect failed");
+    EXPECT_EQ(rows.error().text, driver().unopenable(config.db_name));
 }
 
-TEST_F(Statements, SessionKeepsOneConnection) {
+TEST_P(Statements, SessionKeepsOneConnection) {
     auto session = Session::open(config);
     ASSERT_TRUE(session) << session.error().text;
     ASSERT_TRUE(session->execute({"CREATE TEMP TABLE scratch (n INTEGER)"}));
@@ -145,7 +149,7 @@ TEST_F(Statements, SessionKeepsOneConnection) {
     EXPECT_FALSE(session->execute({"SELECT 1"}));
 }
 
-TEST_F(Statements, UncommittedTransactionEndsWithTheSession) {
+TEST_P(Statements, UncommittedTransactionEndsWithTheSession) {
     must({"CREATE TABLE t (n INTEGER)"});
     {
         auto session = Session::open(config);
@@ -157,7 +161,7 @@ TEST_F(Statements, UncommittedTransactionEndsWithTheSession) {
     EXPECT_EQ(must({"SELECT COUNT(*) FROM t"}), (Rows{{"0"}}));
 }
 
-TEST_F(Statements, TwoSessionsInParallel) {
+TEST_P(Statements, TwoSessionsInParallel) {
     must({"CREATE TABLE t (who TEXT, n INTEGER)"});
     auto first = Session::open(config);
     auto second = Session::open(config);

@@ -1,0 +1,73 @@
+// The floor under /get_rehamittel: what the route costs without HTTP. Looks an aid up by its
+// register number in-process, through the handler and sql::run (configuration read from
+// config.json, connect through unixODBC to the sandbox driver, the lookup statement, fetch,
+// close), on a fresh sandbox database with the sample data. bench/get_rehamittel.sh sets it
+// beside the same lookup measured end to end over HTTP.
+#include <benchmark/benchmark.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "handler/get_rehamittel.hpp"
+#include "sql/sql.hpp"
+
+namespace {
+
+// The aid that /get_rehamittel finds for register number 815001.
+void get_rehamittel_lookup(benchmark::State& state) {
+    const tessaro::handler::RmRequest request{"815001", false, true, false};
+    for (auto _ : state) {
+        auto aid = tessaro::handler::get_rehamittel(request);
+        if (!aid || aid->reha_nr != 4703u) {
+            state.SkipWithError(aid ? "wrong aid" : aid.error().text.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(aid);
+    }
+}
+BENCHMARK(get_rehamittel_lookup)->Unit(benchmark::kMicrosecond);
+
+// Connecting and disconnecting alone, with a statement that reads no table.
+void connect_only(benchmark::State& state) {
+    auto config = tessaro::load_config();
+    for (auto _ : state) {
+        auto rows = tessaro::sql::run(*config, {"SELECT 1"});
+        if (!rows) {
+            state.SkipWithError(rows.error().text.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(connect_only)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "tessaro-floor-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return 1;
+    const fs::path dir = pattern;
+    const std::string command = "'" TESSARO_SOURCE_DIR "/scripts/sandbox-db' '" + (dir / "sandbox.db").string() + "'";
+    if (std::system(command.c_str()) != 0) return 1;
+    std::ofstream(dir / "config.json")
+        << R"({"db_driver_name":")" TESSARO_BINARY_DIR R"(/sandbox/libtessaro_sandbox_odbc.so","db_ip":"localhost",)"
+        << R"("db_port":"5000","db_name":")" << (dir / "sandbox.db").string()
+        << R"(","db_user":"sa","db_pw":"","rest_ip":"127.0.0.1","rest_port":"8080","token":"bench"})";
+    fs::current_path(dir);
+    // The statement log line is formatted as in the service, and dropped.
+    spdlog::register_logger(
+        std::make_shared<spdlog::logger>("tessaro::sql", std::make_shared<spdlog::sinks::null_sink_mt>()));
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(dir);
+    return 0;
+}

@@ -1,0 +1,21 @@
+#include "handler/execute_query.hpp"
+
+#include "log.hpp"
+#include "query_text.hpp"
+
+namespace tessaro::handler {
+
+Result<QueryResults> execute_query(std::string_view body) {
+    auto logger = log::get("tessaro::handler::execute_query");
+    QueryResults results;
+    for (std::string_view statement : query::split_statements(body)) {
+        logger->info("Executing SQL: {}", statement);
+        auto rows = sql::run(sql::Statement{std::string(statement)});
+        if (!rows) return std::unexpected(std::move(rows.error()));
+        query::apply_value_text(*rows);
+        results.push_back(std::move(*rows));
+    }
+    return results;
+}
+
+}  // namespace tessaro::handler

@@ -1,0 +1,30 @@
+#include "handler/process_record.hpp"
+
+#include <utility>
+
+namespace tessaro::handler {
+
+sql::Statement process_query(const std::vector<std::string>& conditions, std::vector<sql::Param> params) {
+    std::string text =
+        "SELECT v.VorgangNr, v.Datum, v.Problem, v.Vereinbarung, v.Kundentermin, v.KundenNr, v.KlassifizierungId, "
+        "v.InternerVermittler, v.Zusatztext, v.KundenTermin_bis, v.VOSteuerNr, v.versorgungsartnr, "
+        "v.MitarbeiterNr, v.FilialeNr FROM Vorgang v";
+    for (std::size_t i = 0; i < conditions.size(); ++i) {
+        text += i == 0 ? " WHERE " : " AND ";
+        text += conditions[i];
+    }
+    return {std::move(text), std::move(params)};
+}
+
+Result<std::vector<GetProcessResponse>> process_records(const sql::Rows& rows) {
+    std::vector<GetProcessResponse> records;
+    records.reserve(rows.size());
+    for (const auto& row : rows) {
+        auto record = sql::row_to<GetProcessResponse>(row);
+        if (!record) return std::unexpected(std::move(record.error()));
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+}  // namespace tessaro::handler
