@@ -22,6 +22,7 @@ struct Protocol {
     bool tls;
     long asked;     // CURLOPT_HTTP_VERSION
     long expected;  // CURLINFO_HTTP_VERSION
+    friend void PrintTo(const Protocol& protocol, std::ostream* out) { *out << protocol.name; }
 };
 
 const Protocol protocols[] = {

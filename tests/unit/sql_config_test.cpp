@@ -22,7 +22,7 @@ protected:
     void write_config(const std::string& text) { std::ofstream(directory / "config.json", std::ios::binary) << text; }
     void write_config_for(const std::filesystem::path& database) {
         if (!std::filesystem::exists(database)) create_database(database);
-        write_config(R"({"db_driver_name":")" + driver().library + R"(","db_ip":"localhost","db_port":"5000",)" +
+        write_config(R"({"db_driver_name":")" + driver().shared_object + R"(","db_ip":"localhost","db_port":"5000",)" +
                      R"("db_name":")" + database.string() + R"(","db_user":"sa","db_pw":"","rest_ip":"127.0.0.1",)" +
                      R"("rest_port":"8080","token":"t"})");
     }

@@ -25,7 +25,7 @@ inline constexpr const char* sandbox_odbc_driver = TESSARO_BINARY_DIR "/sandbox/
 
 struct Driver {
     std::string name;  // the test name suffix
-    std::string library;
+    std::string shared_object;  // the driver, loaded by its absolute path
     // The SQLite ODBC driver creates a missing database file when it connects; the sandbox driver,
     // like a database server, connects only to a database that exists.
     bool creates_database;
@@ -48,6 +48,7 @@ struct Driver {
     }
     // How a text the facility sent is kept in the file.
     std::string stored_form(const std::string& utf8) const { return stores_windows_1252 ? to_cp1252(utf8) : utf8; }
+    friend void PrintTo(const Driver& driver, std::ostream* out) { *out << driver.name; }
 };
 
 inline std::vector<Driver> drivers() {
@@ -70,7 +71,7 @@ protected:
         directory = pattern;
         file = directory / "business.db";
         create_database(file);
-        config.db_driver_name = driver().library;
+        config.db_driver_name = driver().shared_object;
         config.db_ip = "localhost";
         config.db_port = "5000";
         config.db_name = file.string();
