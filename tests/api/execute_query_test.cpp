@@ -7,23 +7,6 @@
 namespace tessaro::test {
 namespace {
 
-// One text of a query's first row, read with the sqlite3 API past the service.
-std::string scalar(const std::filesystem::path& database, const std::string& query) {
-    sqlite3* db = nullptr;
-    std::string text = "<none>";
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            const auto* value = sqlite3_column_text(statement, 0);
-            text = value ? reinterpret_cast<const char*>(value) : "<null>";
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return text;
-}
-
 std::string data(std::string_view json) {
     return R"({"success":true,"message":null,"data":)" + std::string(json) + "}";
 }

@@ -25,23 +25,6 @@ void exec(const fs::path& database, const std::string& sql) {
     sqlite3_close(db);
 }
 
-// One text of a query's first row, read past ODBC.
-std::string scalar(const fs::path& database, const std::string& query) {
-    sqlite3* db = nullptr;
-    std::string text = "<none>";
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            const auto* value = sqlite3_column_text(statement, 0);
-            text = value ? reinterpret_cast<const char*>(value) : "<null>";
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return text;
-}
-
 enum class Driver { sandbox, sqlite };
 
 // The sandbox database with its sample data, built once and copied for each run.

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <sqlite3.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -66,6 +67,22 @@ void make_sandbox_db(const fs::path& file, bool schema_only) {
     std::string command = std::string("'" TESSARO_SOURCE_DIR "/scripts/sandbox-db' '") + file.string() + "'" +
                           (schema_only ? " --schema-only" : "");
     if (std::system(command.c_str()) != 0) throw std::runtime_error("sandbox-db failed: " + command);
+}
+
+std::string scalar(const fs::path& database, const std::string& query) {
+    sqlite3* db = nullptr;
+    std::string text = "<none>";
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* value = sqlite3_column_text(statement, 0);
+            text = value ? reinterpret_cast<const char*>(value) : "<null>";
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return text;
 }
 
 namespace {

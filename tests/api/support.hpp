@@ -31,6 +31,10 @@ std::string sandbox_driver();
 // Creates a sandbox database at `file` (with the sample data unless schema_only).
 void make_sandbox_db(const std::filesystem::path& file, bool schema_only = false);
 
+// The first column of the first row of `query`, read from the database file with the sqlite3 API
+// (past the service and ODBC); "<null>" for NULL, "<none>" when there is no row or no file.
+std::string scalar(const std::filesystem::path& database, const std::string& query);
+
 // The tessaro program running in its own working directory.
 class Service {
 public:
