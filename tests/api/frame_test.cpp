@@ -122,21 +122,11 @@ TEST_F(FrontSteps, EndpointsDescribeSevenRoutes) {
 }
 
 TEST_F(FrontSteps, AnswersPipelinedRequestsOnOneConnection) {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(service->port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     std::string requests = "GET /version HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer test-token\r\n\r\n"
                            "POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}"
                            "GET /version HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer test-token\r\n"
                            "Connection: close\r\n\r\n";
-    ASSERT_EQ(::send(s, requests.data(), requests.size(), 0), static_cast<ssize_t>(requests.size()));
-    std::string answers;
-    char buffer[4096];
-    for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) answers.append(buffer, n);
-    ::close(s);
+    std::string answers = exchange(service->port(), requests);
     auto count = [&](std::string_view text) {
         int found = 0;
         for (auto at = answers.find(text); at != std::string::npos; at = answers.find(text, at + 1)) ++found;
@@ -148,23 +138,7 @@ TEST_F(FrontSteps, AnswersPipelinedRequestsOnOneConnection) {
 }
 
 TEST_F(FrontSteps, TruncatedAndMalformedRequestsLeaveTheServiceServing) {
-    auto send_and_close = [&](std::string_view text) {
-        int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(service->port());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ::send(s, text.data(), text.size(), 0);
-        std::string answer;
-        char buffer[1024];
-        timeval timeout{5, 0};
-        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        ::shutdown(s, SHUT_WR);
-        for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, n);
-        ::close(s);
-        return answer;
-    };
+    auto send_and_close = [&](std::string_view text) { return exchange(service->port(), text, true); };
     // The body ends early: nobody is left to answer, nothing breaks.
     send_and_close("POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer test-token\r\nContent-Length: 100\r\n\r\n{\"us");
     // Garbage instead of a request head: 400.

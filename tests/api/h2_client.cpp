@@ -1,4 +1,5 @@
 #include "h2_client.hpp"
+#include "support.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -25,13 +26,8 @@ nghttp2_nv header(const std::string& name, const std::string& value) {
 }  // namespace
 
 H2Client::H2Client(unsigned short port) {
-    socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw std::runtime_error("cannot connect");
+    socket_ = connect_loopback(port);
+    if (socket_ < 0) throw std::runtime_error("cannot connect");
 
     nghttp2_session_callbacks* callbacks = nullptr;
     nghttp2_session_callbacks_new(&callbacks);

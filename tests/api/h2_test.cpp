@@ -7,7 +7,7 @@
 
 #include "h2_client.hpp"
 #include "https_certificates.hpp"
-#include "https_in_process.hpp"
+#include "in_process_server.hpp"
 #include "support.hpp"
 
 namespace tessaro::test {

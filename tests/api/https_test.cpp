@@ -9,7 +9,7 @@
 
 #include "http/tls.hpp"
 #include "https_certificates.hpp"
-#include "https_in_process.hpp"
+#include "in_process_server.hpp"
 #include "support.hpp"
 
 namespace tessaro::test {
@@ -32,21 +32,6 @@ Reply get_version(unsigned short port, bool tls, long http_version = 0) {
     if (tls) call.ca_file = ca().root_file().string();
     call.timeout_ms = 10000;
     return request(call);
-}
-
-int connect_to(unsigned short port) {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(s);
-        return -1;
-    }
-    timeval timeout{10, 0};
-    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return s;
 }
 
 // True when the server ends the connection (rather than the receive timing out).
@@ -186,8 +171,8 @@ TEST_F(HttpsConnections, AlpnPrefersH2AndFallsBackToHttp1) {
 // Garbage instead of a ClientHello, and a client that says nothing: each loses only its own
 // connection (the silent one at the handshake time limit), while others are served.
 TEST_F(HttpsConnections, FailedHandshakesEndOnlyTheirConnection) {
-    int silent = connect_to(server->port());
-    int garbage = connect_to(server->port());
+    int silent = connect_loopback(server->port());
+    int garbage = connect_loopback(server->port());
     ASSERT_GE(silent, 0);
     ASSERT_GE(garbage, 0);
     std::string junk = "GET /version HTTP/1.1\r\nHost: x\r\n\r\n";

@@ -49,6 +49,33 @@ unsigned short free_port() {
     return ntohs(address.sin_port);
 }
 
+int connect_loopback(unsigned short port) {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(s);
+        return -1;
+    }
+    timeval timeout{10, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return s;
+}
+
+std::string exchange(unsigned short port, std::string_view text, bool close_sending) {
+    int s = connect_loopback(port);
+    if (s < 0) return "<refused>";
+    ::send(s, text.data(), text.size(), MSG_NOSIGNAL);
+    if (close_sending) ::shutdown(s, SHUT_WR);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, n);
+    ::close(s);
+    return answer;
+}
+
 std::string read_file(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
@@ -127,14 +154,11 @@ Service::Service(Options options) {
         throw std::runtime_error("tessaro did not start listening: " + log() + read_file(dir_.path / "output.txt"));
     // The listening line is written just before the socket is bound: wait until it accepts.
     for (int i = 0; options.wait_listening && i < 200; ++i) {
-        int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port_);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bool connected = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-        ::close(s);
-        if (connected) break;
+        int s = connect_loopback(port_);
+        if (s >= 0) {
+            ::close(s);
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -22,6 +22,13 @@ struct TempDir {
 // A TCP port on 127.0.0.1 that was free a moment ago.
 unsigned short free_port();
 
+// A TCP connection to 127.0.0.1:port with a 10 s receive time-out; -1 when it is refused.
+int connect_loopback(unsigned short port);
+
+// Sends `text` on a new connection to 127.0.0.1:port and returns all that comes back until the
+// server closes (or 10 s pass). With `close_sending` the client ends its side after the text.
+std::string exchange(unsigned short port, std::string_view text, bool close_sending = false);
+
 std::string read_file(const std::filesystem::path& file);
 void write_file(const std::filesystem::path& file, std::string_view text);
 
