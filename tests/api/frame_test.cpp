@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "front_case.hpp"
 #include "support.hpp"
 
 namespace tessaro::test {
@@ -21,17 +22,6 @@ protected:
     static Service* service;
 };
 Service* FrontSteps::service = nullptr;
-
-struct FrontCase {
-    const char* name;
-    std::string method;
-    std::string path;
-    std::vector<std::string> headers;
-    std::optional<std::string> body;
-    long status;
-    std::string expected_body;
-    std::string content_type;  // expected Content-Type; empty: none
-};
 
 TEST_F(FrontSteps, AnswersEachCaseExactly) {
     const std::string unauthorized = R"({"success":false,"message":"Kein gültiger API-Key","data":null})";
@@ -65,8 +55,9 @@ TEST_F(FrontSteps, AnswersEachCaseExactly) {
         {"unknown path", "POST", "/nowhere", {}, "{}", 404, "", ""},
         {"trailing slash is another path", "GET", "/version/", {"Authorization: Bearer test-token"}, {}, 404, "",
          ""},
-        {"POST to a GET route", "POST", "/version", {"Authorization: Bearer test-token"}, "", 405, "", ""},
-        {"GET to a POST route", "GET", "/login", {"Authorization: Bearer test-token"}, {}, 405, "", ""},
+        {"POST to a GET route", "POST", "/version", {"Authorization: Bearer test-token"}, "", 405, "", "",
+         "GET,HEAD"},
+        {"GET to a POST route", "GET", "/login", {"Authorization: Bearer test-token"}, {}, 405, "", "", "POST"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,16 +65,8 @@ TEST_F(FrontSteps, AnswersEachCaseExactly) {
         EXPECT_EQ(reply.status, c.status);
         EXPECT_EQ(reply.body, c.expected_body);
         EXPECT_EQ(reply.header("content-type"), c.content_type);
+        EXPECT_EQ(reply.header("allow"), c.allow);
     }
-}
-
-TEST_F(FrontSteps, MethodNotAllowedNamesTheRouteMethods) {
-    auto post_version = request(Call{"POST", service->url("/version"), "", {}, "test-token"});
-    EXPECT_EQ(post_version.status, 405);
-    EXPECT_EQ(post_version.header("allow"), "GET,HEAD");
-    auto get_login = request(Call{"GET", service->url("/login"), std::nullopt, {}, "test-token"});
-    EXPECT_EQ(get_login.status, 405);
-    EXPECT_EQ(get_login.header("allow"), "POST");
 }
 
 TEST_F(FrontSteps, HeadAnswersLikeGetWithoutBody) {

@@ -8,6 +8,7 @@
 #include "h2_client.hpp"
 #include "https_certificates.hpp"
 #include "in_process_server.hpp"
+#include "front_case.hpp"
 #include "support.hpp"
 
 namespace tessaro::test {
@@ -66,18 +67,6 @@ protected:
 TestCa* EveryProtocol::ca = nullptr;
 Service* EveryProtocol::plain = nullptr;
 Service* EveryProtocol::https = nullptr;
-
-struct FrontCase {
-    const char* name;
-    std::string method;
-    std::string path;
-    std::vector<std::string> headers;
-    std::optional<std::string> body;
-    long status;
-    std::string expected_body;
-    std::string content_type;
-    std::string allow;
-};
 
 TEST_P(EveryProtocol, FrontStepsAndRouterDefaultsAnswerTheSame) {
     const std::vector<FrontCase> cases = {
