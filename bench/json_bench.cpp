@@ -26,8 +26,8 @@ struct CustomerUpdateRequest {
     std::optional<uint32_t> payer_nr;
     bool active;
 };
-TESSARO_RECORD(CustomerUpdateRequest, (customer_nr, employee_number, name, first_name, street, zip, city, phone,
-                                       email, birthday, payer_nr, active))
+TESSARO_RECORD(CustomerUpdateRequest, (customer_nr, employee_number, name, first_name, street, zip, city, phone, email,
+                                       birthday, payer_nr, active))
 
 struct PositionRow {
     uint32_t position_nr;
@@ -40,8 +40,8 @@ struct PositionRow {
     std::string created;
     bool delivered;
 };
-TESSARO_RECORD(PositionRow, (position_nr, article_nr, text, quantity, price, discount, serial_number, created,
-                             delivered))
+TESSARO_RECORD(PositionRow,
+               (position_nr, article_nr, text, quantity, price, discount, serial_number, created, delivered))
 
 struct PositionsResponse {
     bool success;

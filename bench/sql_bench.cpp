@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
         sqlite3_close(db);
     }
     // The statement log line is formatted as in the service, and dropped.
-    spdlog::register_logger(std::make_shared<spdlog::logger>("tessaro::sql", std::make_shared<spdlog::sinks::null_sink_mt>()));
+    spdlog::register_logger(
+        std::make_shared<spdlog::logger>("tessaro::sql", std::make_shared<spdlog::sinks::null_sink_mt>()));
 
     benchmark::Initialize(&argc, argv);
     Reporter reporter;

@@ -6,8 +6,8 @@
 // std::expected wrapper, which the clang used for fuzzing lacks.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>

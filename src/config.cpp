@@ -29,8 +29,8 @@ struct ConfigFile {
     std::optional<std::string> token;
     std::optional<std::string> acme_account_key;
 };
-TESSARO_RECORD(ConfigFile, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
-                            acme_account_key))
+TESSARO_RECORD(ConfigFile,
+               (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token, acme_account_key))
 
 struct Loaded {
     ApiConfig config;
@@ -48,10 +48,9 @@ Result<Loaded> load(const std::filesystem::path& file) {
     auto parsed = json::decode<ConfigFile>(text);
     if (!parsed) return Loaded{default_config(), true};
     auto& f = *parsed;
-    return Loaded{ApiConfig{std::move(f.db_driver_name), std::move(f.db_ip), std::move(f.db_port),
-                            std::move(f.db_name), std::move(f.db_user), std::move(f.db_pw), std::move(f.rest_ip),
-                            std::move(f.rest_port), f.token ? std::move(*f.token) : random_token(),
-                            std::move(f.acme_account_key)}};
+    return Loaded{ApiConfig{std::move(f.db_driver_name), std::move(f.db_ip), std::move(f.db_port), std::move(f.db_name),
+                            std::move(f.db_user), std::move(f.db_pw), std::move(f.rest_ip), std::move(f.rest_port),
+                            f.token ? std::move(*f.token) : random_token(), std::move(f.acme_account_key)}};
 }
 
 std::once_flag service_once;
@@ -76,8 +75,16 @@ std::string random_token() {
 }
 
 ApiConfig default_config() {
-    return ApiConfig{"Adaptive Server Enterprise", "localhost", "5000", "tarvo97", "", "", "127.0.0.1", "8080",
-                     random_token(), std::nullopt};
+    return ApiConfig{"Adaptive Server Enterprise",
+                     "localhost",
+                     "5000",
+                     "tarvo97",
+                     "",
+                     "",
+                     "127.0.0.1",
+                     "8080",
+                     random_token(),
+                     std::nullopt};
 }
 
 Result<ApiConfig> load_config(const std::filesystem::path& file) {
@@ -108,15 +115,18 @@ Result<void> save_config(const ApiConfig& config, const std::filesystem::path& f
         std::filesystem::rename(file, kept, ec);
         if (ec) return fail("Failed to keep " + file.string() + " as " + kept.string() + ": " + ec.message());
         invalid_file_kept = true;
-        log::get("tessaro")->warn("{} could not be parsed: kept as {}, the defaults are written to {}",
-                                  file.string(), kept.string(), file.string());
+        log::get("tessaro")->warn("{} could not be parsed: kept as {}, the defaults are written to {}", file.string(),
+                                  kept.string(), file.string());
     }
     std::string text = "{\n";
     auto member = [&](std::string_view name, const std::optional<std::string>& value, bool last = false) {
         text += "  ";
         json::encode(text, name);
         text += ": ";
-        if (value) json::encode(text, *value); else text += "null";
+        if (value)
+            json::encode(text, *value);
+        else
+            text += "null";
         text += last ? "\n" : ",\n";
     };
     bool extras = config.acme_account_key.has_value();

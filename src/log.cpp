@@ -1,9 +1,9 @@
 #include "log.hpp"
 
+#include <fmt/chrono.h>
 #include <spdlog/async.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
-#include <fmt/chrono.h>
 #include <zstd.h>
 
 #include <cstdio>

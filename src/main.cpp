@@ -1,8 +1,8 @@
 // tessaro: the JSON-over-HTTP(S) service in front of the business database.
 //   tessaro                 serve until terminated
 //   tessaro -i IN -o OUT    run the SQL statements of IN once, results to OUT_<n>.txt
-#include <CLI/CLI.hpp>
 #include <openssl/ssl.h>
+#include <CLI/CLI.hpp>
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>

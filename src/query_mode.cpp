@@ -64,8 +64,7 @@ int run_query_mode(const std::string& input, const std::string& output) {
     for (std::size_t i = 0; i < statements.size(); ++i) {
         auto rows = sql::run(sql::Statement{std::string(statements[i])});
         const std::string file = query::result_file_name(base, i);
-        const std::string content =
-            rows ? query::result_file_content(*rows) : query::error_file_content(rows.error());
+        const std::string content = rows ? query::result_file_content(*rows) : query::error_file_content(rows.error());
         if (!write_text(file, content)) {
             logger->error(output_failed);
             std::fprintf(stderr, "%s: %s\n", output_failed, file.c_str());

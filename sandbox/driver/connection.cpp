@@ -20,7 +20,8 @@ std::map<std::string, std::string> parse_attributes(std::string_view s) {
         if (eq == std::string_view::npos) break;
         std::string key;
         for (char c : s.substr(i, eq - i))
-            if (!std::isspace(static_cast<unsigned char>(c))) key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                key.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
         i = eq + 1;
         std::string value;
         if (i < s.size() && s[i] == '{') {
@@ -66,10 +67,13 @@ SQLRETURN connect(Connection& conn, std::string_view connection_string) {
     if (conn.db != nullptr) return post(conn.diag, SQL_ERROR, "08002", "Connection name in use");
     auto attributes = parse_attributes(connection_string);
     const std::string database = attributes["database"];
-    if (database.empty()) return post(conn.diag, SQL_ERROR, "08001", "Unable to connect: the connection string names no database file (Database=)");
+    if (database.empty())
+        return post(conn.diag, SQL_ERROR, "08001",
+                    "Unable to connect: the connection string names no database file (Database=)");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(database, ec))
-        return post(conn.diag, SQL_ERROR, "08001", "Unable to connect: database file '" + database + "' does not exist");
+        return post(conn.diag, SQL_ERROR, "08001",
+                    "Unable to connect: database file '" + database + "' does not exist");
     if (auto it = attributes.find("lockwait"); it != attributes.end()) {
         int seconds = 0;
         const auto [end, err] = std::from_chars(it->second.data(), it->second.data() + it->second.size(), seconds);
@@ -89,12 +93,14 @@ SQLRETURN connect(Connection& conn, std::string_view connection_string) {
         if (rc == SQLITE_OK) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
-            rc = sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8, nullptr, getdate_function, nullptr, nullptr, nullptr);
+            rc = sqlite3_create_function_v2(db, "getdate", 0, SQLITE_UTF8, nullptr, getdate_function, nullptr, nullptr,
+                                            nullptr);
     }
     if (rc != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
-        return post(conn.diag, SQL_ERROR, "08001", "Unable to connect to database file '" + database + "': " + message, rc);
+        return post(conn.diag, SQL_ERROR, "08001", "Unable to connect to database file '" + database + "': " + message,
+                    rc);
     }
     conn.db = db;
     conn.database = database;

@@ -10,21 +10,29 @@ namespace {
 std::string_view sqlstate_for(int code, std::string_view message) {
     const auto has = [&](std::string_view part) { return message.find(part) != std::string_view::npos; };
     switch (code & 0xff) {
-        case SQLITE_CONSTRAINT: return "23000";
+        case SQLITE_CONSTRAINT:
+            return "23000";
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: return "HYT00";
-        case SQLITE_MISMATCH: return "22018";
-        case SQLITE_TOOBIG: return "22001";
-        case SQLITE_NOMEM: return "HY001";
-        case SQLITE_RANGE: return "07009";
+        case SQLITE_LOCKED:
+            return "HYT00";
+        case SQLITE_MISMATCH:
+            return "22018";
+        case SQLITE_TOOBIG:
+            return "22001";
+        case SQLITE_NOMEM:
+            return "HY001";
+        case SQLITE_RANGE:
+            return "07009";
         case SQLITE_CANTOPEN:
-        case SQLITE_NOTADB: return "08001";
+        case SQLITE_NOTADB:
+            return "08001";
         case SQLITE_ERROR:
             if (has("no such table")) return "42S02";
             if (has("no such column")) return "42S22";
             if (has("already exists")) return "42S01";
             return "42000";
-        default: return "HY000";
+        default:
+            return "HY000";
     }
 }
 
@@ -49,7 +57,8 @@ SQLRETURN copy_text(Diagnostics& diag, std::string_view text, SQLPOINTER buffer,
                     SQLSMALLINT* length) {
     if (length != nullptr) *length = static_cast<SQLSMALLINT>(std::min<std::size_t>(text.size(), 32767));
     if (buffer == nullptr) return SQL_SUCCESS;
-    if (buffer_length <= 0) return text.empty() ? SQL_SUCCESS : post(diag, SQL_SUCCESS_WITH_INFO, "01004", "String data, right truncated");
+    if (buffer_length <= 0)
+        return text.empty() ? SQL_SUCCESS : post(diag, SQL_SUCCESS_WITH_INFO, "01004", "String data, right truncated");
     const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(buffer_length - 1));
     std::memcpy(buffer, text.data(), n);
     static_cast<char*>(buffer)[n] = '\0';
@@ -97,33 +106,39 @@ SQLRETURN get_diag_field(const Diagnostics& diag, SQLSMALLINT record, SQLSMALLIN
         case SQL_DIAG_CURSOR_ROW_COUNT:
             if (info != nullptr) *static_cast<SQLLEN*>(info) = 0;
             return SQL_SUCCESS;
-        case SQL_DIAG_DYNAMIC_FUNCTION: return text("");
+        case SQL_DIAG_DYNAMIC_FUNCTION:
+            return text("");
         case SQL_DIAG_DYNAMIC_FUNCTION_CODE:
             if (info != nullptr) *static_cast<SQLINTEGER*>(info) = SQL_DIAG_UNKNOWN_STATEMENT;
             return SQL_SUCCESS;
-        default: break;
+        default:
+            break;
     }
     if (record <= 0) return SQL_ERROR;
     if (static_cast<std::size_t>(record) > diag.records.size()) return SQL_NO_DATA;
     const DiagRecord& r = diag.records[static_cast<std::size_t>(record - 1)];
     switch (identifier) {
-        case SQL_DIAG_SQLSTATE: return text(r.sqlstate);
+        case SQL_DIAG_SQLSTATE:
+            return text(r.sqlstate);
         case SQL_DIAG_NATIVE:
             if (info != nullptr) *static_cast<SQLINTEGER*>(info) = r.native;
             return SQL_SUCCESS;
-        case SQL_DIAG_MESSAGE_TEXT: return text(r.message);
+        case SQL_DIAG_MESSAGE_TEXT:
+            return text(r.message);
         case SQL_DIAG_CLASS_ORIGIN:
         case SQL_DIAG_SUBCLASS_ORIGIN:
             return text(r.sqlstate.starts_with("IM") ? "ODBC 3.0" : "ISO 9075");
         case SQL_DIAG_CONNECTION_NAME:
-        case SQL_DIAG_SERVER_NAME: return text("");
+        case SQL_DIAG_SERVER_NAME:
+            return text("");
         case SQL_DIAG_COLUMN_NUMBER:
             if (info != nullptr) *static_cast<SQLINTEGER*>(info) = SQL_COLUMN_NUMBER_UNKNOWN;
             return SQL_SUCCESS;
         case SQL_DIAG_ROW_NUMBER:
             if (info != nullptr) *static_cast<SQLLEN*>(info) = SQL_ROW_NUMBER_UNKNOWN;
             return SQL_SUCCESS;
-        default: return SQL_ERROR;
+        default:
+            return SQL_ERROR;
     }
 }
 

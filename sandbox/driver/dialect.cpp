@@ -9,7 +9,22 @@
 namespace tessaro::sandbox {
 namespace {
 
-enum class T { space, comment, word, quoted_id, string, dq_string, number, param, op, lparen, rparen, comma, dot, semicolon };
+enum class T {
+    space,
+    comment,
+    word,
+    quoted_id,
+    string,
+    dq_string,
+    number,
+    param,
+    op,
+    lparen,
+    rparen,
+    comma,
+    dot,
+    semicolon
+};
 
 struct Token {
     T kind;
@@ -94,7 +109,8 @@ Tokens tokenize(std::string_view s) {
             ++i;
             kind = T::semicolon;
         } else {
-            static constexpr std::array<std::string_view, 10> pairs = {"=*", "*=", "<>", "!=", "<=", ">=", "||", "!<", "!>", "=="};
+            static constexpr std::array<std::string_view, 10> pairs = {
+                "=*", "*=", "<>", "!=", "<=", ">=", "||", "!<", "!>", "=="};
             const std::string_view two = s.substr(i, 2);
             i += std::find(pairs.begin(), pairs.end(), two) != pairs.end() ? 2 : 1;
             kind = T::op;
@@ -137,10 +153,10 @@ bool is_name(const Token& t) { return t.kind == T::word || t.kind == T::quoted_i
 
 bool is_reserved(const Token& t) {
     static constexpr std::array<std::string_view, 40> words = {
-        "where", "on", "inner", "left", "right", "outer", "cross", "full", "join", "set", "group", "order",
-        "having", "union", "values", "select", "limit", "as", "natural", "using", "and", "or", "not", "is",
-        "null", "like", "in", "between", "exists", "from", "into", "update", "delete", "insert", "case",
-        "when", "then", "else", "end", "holdlock"};
+        "where", "on",     "inner",  "left",   "right",  "outer",  "cross", "full",    "join",    "set",
+        "group", "order",  "having", "union",  "values", "select", "limit", "as",      "natural", "using",
+        "and",   "or",     "not",    "is",     "null",   "like",   "in",    "between", "exists",  "from",
+        "into",  "update", "delete", "insert", "case",   "when",   "then",  "else",    "end",     "holdlock"};
     if (t.kind != T::word) return false;
     const std::string l = lower(t.text);
     return std::find(words.begin(), words.end(), l) != words.end();
@@ -173,7 +189,8 @@ void append_range(Tokens& out, const Tokens& toks, std::size_t begin, std::size_
     // without the blanks and comments at either end
     while (begin < end && !is_significant(toks[begin])) ++begin;
     while (end > begin && !is_significant(toks[end - 1])) --end;
-    out.insert(out.end(), toks.begin() + static_cast<std::ptrdiff_t>(begin), toks.begin() + static_cast<std::ptrdiff_t>(end));
+    out.insert(out.end(), toks.begin() + static_cast<std::ptrdiff_t>(begin),
+               toks.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 DialectError syntax_error(std::string message) { return DialectError{"42000", std::move(message)}; }
@@ -198,10 +215,12 @@ TableNames collect_tables(const Tokens& toks) {
             table = name_key(toks[sig[k]]);
         }
         names.by_alias[table] = table;
-        if (std::find(names.tables.begin(), names.tables.end(), table) == names.tables.end()) names.tables.push_back(table);
+        if (std::find(names.tables.begin(), names.tables.end(), table) == names.tables.end())
+            names.tables.push_back(table);
         ++k;
         if (k < sig.size() && is_kw(toks[sig[k]], "as")) ++k;
-        if (k < sig.size() && is_name(toks[sig[k]]) && !is_reserved(toks[sig[k]])) names.by_alias[name_key(toks[sig[k]])] = table;
+        if (k < sig.size() && is_name(toks[sig[k]]) && !is_reserved(toks[sig[k]]))
+            names.by_alias[name_key(toks[sig[k]])] = table;
     };
     for (std::size_t k = 0; k < sig.size(); ++k) {
         const Token& t = toks[sig[k]];
@@ -300,7 +319,8 @@ std::vector<ParameterTarget> parameter_targets(const Tokens& toks) {
             std::size_t position = 0;
             std::size_t item_begin = k + 1;
             for (++k; k < sig.size(); ++k) {
-                const bool ends = (tok(k).kind == T::comma || tok(k).kind == T::rparen) && tok(k).depth == list_depth - (tok(k).kind == T::rparen ? 1 : 0);
+                const bool ends = (tok(k).kind == T::comma || tok(k).kind == T::rparen) &&
+                                  tok(k).depth == list_depth - (tok(k).kind == T::rparen ? 1 : 0);
                 if (!ends) continue;
                 if (k == item_begin + 1 && tok(item_begin).kind == T::param && position < columns.size()) {
                     targets.push_back(ParameterTarget{tok(item_begin).param, {table}, columns[position]});
@@ -342,7 +362,8 @@ std::optional<DialectError> rewrite_top(Tokens& toks) {
         const std::string n = toks[number].text;
         const Tokens limit = {synth(T::space, " "), synth(T::word, "LIMIT"), synth(T::space, " "), synth(T::number, n)};
         toks.insert(toks.begin() + static_cast<std::ptrdiff_t>(insert_at), limit.begin(), limit.end());
-        toks.erase(toks.begin() + static_cast<std::ptrdiff_t>(top), toks.begin() + static_cast<std::ptrdiff_t>(number + 1));
+        toks.erase(toks.begin() + static_cast<std::ptrdiff_t>(top),
+                   toks.begin() + static_cast<std::ptrdiff_t>(number + 1));
         assign_depths(toks);
     }
     return std::nullopt;
@@ -360,7 +381,8 @@ struct ColumnRef {
 };
 
 // A qualified column reference spanning exactly the significant tokens sig[a..b).
-std::optional<ColumnRef> column_ref(const Tokens& toks, const std::vector<std::size_t>& sig, std::size_t a, std::size_t b) {
+std::optional<ColumnRef> column_ref(const Tokens& toks, const std::vector<std::size_t>& sig, std::size_t a,
+                                    std::size_t b) {
     if (b < a + 3 || (b - a) % 2 == 0) return std::nullopt;
     for (std::size_t k = a; k < b; ++k) {
         const Token& t = toks[sig[k]];
@@ -370,7 +392,8 @@ std::optional<ColumnRef> column_ref(const Tokens& toks, const std::vector<std::s
 }
 
 std::optional<DialectError> rewrite_outer_joins(Tokens& toks) {
-    const bool any = std::any_of(toks.begin(), toks.end(), [](const Token& t) { return is_op(t, "=*") || is_op(t, "*="); });
+    const bool any =
+        std::any_of(toks.begin(), toks.end(), [](const Token& t) { return is_op(t, "=*") || is_op(t, "*="); });
     if (!any) return std::nullopt;
     for (const Token& t : toks)
         if ((is_op(t, "=*") || is_op(t, "*=")) && t.depth != 0)
@@ -380,10 +403,14 @@ std::optional<DialectError> rewrite_outer_joins(Tokens& toks) {
     for (std::size_t i = 0; i < toks.size(); ++i) {
         const Token& t = toks[i];
         if (t.depth != 0 || t.kind != T::word) continue;
-        if (select == toks.size() && is_kw(t, "select")) select = i;
-        else if (from == toks.size() && is_kw(t, "from")) from = i;
-        else if (from != toks.size() && where == toks.size() && is_kw(t, "where")) where = i;
-        else if (where != toks.size() && (is_kw(t, "group") || is_kw(t, "order") || is_kw(t, "having") || is_kw(t, "limit"))) {
+        if (select == toks.size() && is_kw(t, "select"))
+            select = i;
+        else if (from == toks.size() && is_kw(t, "from"))
+            from = i;
+        else if (from != toks.size() && where == toks.size() && is_kw(t, "where"))
+            where = i;
+        else if (where != toks.size() &&
+                 (is_kw(t, "group") || is_kw(t, "order") || is_kw(t, "having") || is_kw(t, "limit"))) {
             end = i;
             break;
         }
@@ -434,7 +461,8 @@ std::optional<DialectError> rewrite_outer_joins(Tokens& toks) {
                 const Token& t = toks[i];
                 if (t.depth != 0) continue;
                 if (is_kw(t, "or"))
-                    return unsupported("The outer-join operators =* and *= are not supported together with OR at the top of WHERE");
+                    return unsupported(
+                        "The outer-join operators =* and *= are not supported together with OR at the top of WHERE");
                 if (is_kw(t, "between")) between = true;
                 if (!is_kw(t, "and")) continue;
                 if (between) {
@@ -481,7 +509,8 @@ std::optional<DialectError> rewrite_outer_joins(Tokens& toks) {
     for (const OuterCondition& oc : conditions) {
         const std::size_t k = item_of(oc.inner);
         if (k == items.size())
-            return unsupported("The outer-join operator names '" + oc.inner + "', which is not a plain table of the FROM list");
+            return unsupported("The outer-join operator names '" + oc.inner +
+                               "', which is not a plain table of the FROM list");
         optional[k] = true;
     }
     for (const OuterCondition& oc : conditions)
@@ -576,8 +605,10 @@ void rename_functions(Tokens& toks) {
         std::size_t j = i + 1;
         while (j < toks.size() && !is_significant(toks[j])) ++j;
         if (j >= toks.size() || toks[j].kind != T::lparen) continue;
-        if (iequals(toks[i].text, "isnull")) toks[i].text = "ifnull";
-        else if (iequals(toks[i].text, "len")) toks[i].text = "length";
+        if (iequals(toks[i].text, "isnull"))
+            toks[i].text = "ifnull";
+        else if (iequals(toks[i].text, "len"))
+            toks[i].text = "length";
     }
 }
 
@@ -589,7 +620,8 @@ std::string render(const Tokens& toks, int first_parameter) {
             out += std::to_string(t.param - first_parameter + 1);
         } else if (t.kind == T::dq_string) {
             out += '\'';
-            const std::string_view inner = std::string_view(t.text).substr(1, t.text.size() >= 2 ? t.text.size() - 2 : 0);
+            const std::string_view inner =
+                std::string_view(t.text).substr(1, t.text.size() >= 2 ? t.text.size() - 2 : 0);
             for (std::size_t i = 0; i < inner.size(); ++i) {
                 if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"') ++i;
                 if (inner[i] == '\'') out += '\'';
@@ -627,7 +659,8 @@ std::optional<DialectError> translate_one(Tokens toks, TranslatedStatement& st) 
         return unsupported("BEGIN ... END blocks are not supported; send BEGIN TRANSACTION as a statement of its own");
     }
     if (is_kw(head, "commit") || is_kw(head, "rollback")) {
-        const bool word = sig.size() >= 2 && (is_kw(tok(1), "tran") || is_kw(tok(1), "transaction") || is_kw(tok(1), "work"));
+        const bool word =
+            sig.size() >= 2 && (is_kw(tok(1), "tran") || is_kw(tok(1), "transaction") || is_kw(tok(1), "work"));
         const std::size_t expected_max = word ? 3 : 1;
         if (sig.size() > expected_max || (sig.size() == 3 && !is_name(tok(2))))
             return syntax_error("Incorrect syntax near '" + tok(std::min(sig.size() - 1, expected_max)).text + "'");
@@ -643,18 +676,22 @@ std::optional<DialectError> translate_one(Tokens toks, TranslatedStatement& st) 
         while (k + 2 < sig.size() && tok(k + 1).kind == T::dot && is_name(tok(k + 2))) k += 2;
         const std::size_t name_end = sig[k] + 1;
         ++k;
-        if (k + 2 > sig.size() || !is_kw(tok(k), "in") || !(is_kw(tok(k + 1), "exclusive") || is_kw(tok(k + 1), "share")) ||
-            k + 2 >= sig.size() || !is_kw(tok(k + 2), "mode"))
+        if (k + 2 > sig.size() || !is_kw(tok(k), "in") ||
+            !(is_kw(tok(k + 1), "exclusive") || is_kw(tok(k + 1), "share")) || k + 2 >= sig.size() ||
+            !is_kw(tok(k + 2), "mode"))
             return syntax_error("Incorrect syntax in LOCK TABLE; expected LOCK TABLE name IN EXCLUSIVE MODE");
         k += 3;
-        if (k < sig.size() && is_kw(tok(k), "nowait")) ++k;
+        if (k < sig.size() && is_kw(tok(k), "nowait"))
+            ++k;
         else if (k < sig.size() && is_kw(tok(k), "wait")) {
             ++k;
             if (k < sig.size() && tok(k).kind == T::number) ++k;
         }
         if (k != sig.size()) return syntax_error("Incorrect syntax near '" + tok(k).text + "'");
         st.kind = TranslatedStatement::Kind::lock_table;
-        st.sql = render(Tokens(toks.begin() + static_cast<std::ptrdiff_t>(name_begin), toks.begin() + static_cast<std::ptrdiff_t>(name_end)), 0);
+        st.sql = render(Tokens(toks.begin() + static_cast<std::ptrdiff_t>(name_begin),
+                               toks.begin() + static_cast<std::ptrdiff_t>(name_end)),
+                        0);
         return std::nullopt;
     }
 

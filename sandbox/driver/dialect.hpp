@@ -29,7 +29,7 @@ struct ParameterTarget {
 struct TranslatedStatement {
     enum class Kind { empty, sql, begin, commit, rollback, lock_table };
     Kind kind = Kind::empty;
-    std::string sql;         // Kind::sql: the SQLite text; Kind::lock_table: the table name as written
+    std::string sql;          // Kind::sql: the SQLite text; Kind::lock_table: the table name as written
     int first_parameter = 0;  // 0-based index of this statement's first `?` within the whole text
     int parameter_count = 0;
     std::vector<ParameterTarget> targets;
@@ -43,7 +43,7 @@ struct DialectError {
 struct Translation {
     std::vector<TranslatedStatement> statements;  // split at semicolons outside brackets
     int parameter_count = 0;
-    std::optional<DialectError> error;            // a form the sandbox cannot run
+    std::optional<DialectError> error;  // a form the sandbox cannot run
 };
 
 // Translates a statement text (UTF-8).

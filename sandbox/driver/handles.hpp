@@ -67,7 +67,7 @@ struct ParameterBinding {
 };
 
 struct ColumnInfo {
-    std::string name;      // UTF-8
+    std::string name;       // UTF-8
     std::string decltype_;  // declared type, upper case ("" for expressions)
 };
 

@@ -30,7 +30,8 @@ Diagnostics* diag_of(SQLSMALLINT type, SQLHANDLE h) {
         case SQL_HANDLE_STMT:
             if (auto* s = stmt_of(h)) return &s->diag;
             break;
-        default: break;
+        default:
+            break;
     }
     return nullptr;
 }
@@ -54,7 +55,8 @@ SQLRETURN guarded(Diagnostics& diag, F&& work) {
 std::string_view text_arg(const SQLCHAR* text, SQLINTEGER length) {
     if (text == nullptr) return {};
     const auto* p = reinterpret_cast<const char*>(text);
-    return length == SQL_NTS ? std::string_view(p) : std::string_view(p, static_cast<std::size_t>(std::max<SQLINTEGER>(length, 0)));
+    return length == SQL_NTS ? std::string_view(p)
+                             : std::string_view(p, static_cast<std::size_t>(std::max<SQLINTEGER>(length, 0)));
 }
 
 template <class T>
@@ -95,7 +97,8 @@ SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* o
                 *output = stmt;
                 return SQL_SUCCESS;
             }
-            default: return SQL_ERROR;
+            default:
+                return SQL_ERROR;
         }
     } catch (const std::bad_alloc&) {
         return SQL_ERROR;
@@ -125,7 +128,8 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
             free_statement(stmt);
             return SQL_SUCCESS;
         }
-        default: return SQL_ERROR;
+        default:
+            return SQL_ERROR;
     }
 }
 
@@ -133,21 +137,30 @@ SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER
     auto* env = env_of(handle);
     if (env == nullptr) return SQL_INVALID_HANDLE;
     return guarded(env->diag, [&]() -> SQLRETURN {
-        if (attribute == SQL_ATTR_ODBC_VERSION) env->odbc_version = static_cast<SQLINTEGER>(reinterpret_cast<SQLLEN>(value));
+        if (attribute == SQL_ATTR_ODBC_VERSION)
+            env->odbc_version = static_cast<SQLINTEGER>(reinterpret_cast<SQLLEN>(value));
         return SQL_SUCCESS;
     });
 }
 
-SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER, SQLINTEGER* length) {
+SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER,
+                                SQLINTEGER* length) {
     auto* env = env_of(handle);
     if (env == nullptr) return SQL_INVALID_HANDLE;
     return guarded(env->diag, [&]() -> SQLRETURN {
         if (length != nullptr) *length = sizeof(SQLINTEGER);
         switch (attribute) {
-            case SQL_ATTR_ODBC_VERSION: put(value, env->odbc_version); return SQL_SUCCESS;
-            case SQL_ATTR_CONNECTION_POOLING: put<SQLUINTEGER>(value, SQL_CP_OFF); return SQL_SUCCESS;
-            case SQL_ATTR_OUTPUT_NTS: put<SQLINTEGER>(value, SQL_TRUE); return SQL_SUCCESS;
-            default: return post(env->diag, SQL_ERROR, "HY092", "Invalid attribute");
+            case SQL_ATTR_ODBC_VERSION:
+                put(value, env->odbc_version);
+                return SQL_SUCCESS;
+            case SQL_ATTR_CONNECTION_POOLING:
+                put<SQLUINTEGER>(value, SQL_CP_OFF);
+                return SQL_SUCCESS;
+            case SQL_ATTR_OUTPUT_NTS:
+                put<SQLINTEGER>(value, SQL_TRUE);
+                return SQL_SUCCESS;
+            default:
+                return post(env->diag, SQL_ERROR, "HY092", "Invalid attribute");
         }
     });
 }
@@ -179,7 +192,8 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
     if (conn == nullptr) return SQL_INVALID_HANDLE;
     return guarded(conn->diag, [&]() -> SQLRETURN {
         if (attribute == SQL_ATTR_AUTOCOMMIT && reinterpret_cast<SQLULEN>(value) != SQL_AUTOCOMMIT_ON)
-            return post(conn->diag, SQL_ERROR, "HYC00", "Only automatic commit is supported; use BEGIN TRANSACTION and COMMIT");
+            return post(conn->diag, SQL_ERROR, "HYC00",
+                        "Only automatic commit is supported; use BEGIN TRANSACTION and COMMIT");
         return SQL_SUCCESS;  // time-outs and the like are accepted and have no effect
     });
 }
@@ -191,13 +205,24 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
     return guarded(conn->diag, [&]() -> SQLRETURN {
         if (length != nullptr) *length = sizeof(SQLUINTEGER);
         switch (attribute) {
-            case SQL_ATTR_AUTOCOMMIT: put<SQLUINTEGER>(value, SQL_AUTOCOMMIT_ON); return SQL_SUCCESS;
-            case SQL_ATTR_CONNECTION_DEAD: put<SQLUINTEGER>(value, conn->db == nullptr ? SQL_CD_TRUE : SQL_CD_FALSE); return SQL_SUCCESS;
-            case SQL_ATTR_ACCESS_MODE: put<SQLUINTEGER>(value, SQL_MODE_READ_WRITE); return SQL_SUCCESS;
-            case SQL_ATTR_TXN_ISOLATION: put<SQLUINTEGER>(value, SQL_TXN_SERIALIZABLE); return SQL_SUCCESS;
+            case SQL_ATTR_AUTOCOMMIT:
+                put<SQLUINTEGER>(value, SQL_AUTOCOMMIT_ON);
+                return SQL_SUCCESS;
+            case SQL_ATTR_CONNECTION_DEAD:
+                put<SQLUINTEGER>(value, conn->db == nullptr ? SQL_CD_TRUE : SQL_CD_FALSE);
+                return SQL_SUCCESS;
+            case SQL_ATTR_ACCESS_MODE:
+                put<SQLUINTEGER>(value, SQL_MODE_READ_WRITE);
+                return SQL_SUCCESS;
+            case SQL_ATTR_TXN_ISOLATION:
+                put<SQLUINTEGER>(value, SQL_TXN_SERIALIZABLE);
+                return SQL_SUCCESS;
             case SQL_ATTR_LOGIN_TIMEOUT:
-            case SQL_ATTR_CONNECTION_TIMEOUT: put<SQLUINTEGER>(value, 0); return SQL_SUCCESS;
-            default: return post(conn->diag, SQL_ERROR, "HY092", "Invalid attribute");
+            case SQL_ATTR_CONNECTION_TIMEOUT:
+                put<SQLUINTEGER>(value, 0);
+                return SQL_SUCCESS;
+            default:
+                return post(conn->diag, SQL_ERROR, "HY092", "Invalid attribute");
         }
     });
 }
@@ -219,32 +244,53 @@ SQLRETURN SQL_API SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value
             return SQL_SUCCESS;
         };
         switch (type) {
-            case SQL_DRIVER_ODBC_VER: return text("03.00");
-            case SQL_DRIVER_NAME: return text("libtessaro_sandbox_odbc.so");
-            case SQL_DRIVER_VER: return text("01.00.0000");
-            case SQL_DBMS_NAME: return text("SQLite (tessaro sandbox)");
-            case SQL_DBMS_VER: return text(sqlite3_libversion());
+            case SQL_DRIVER_ODBC_VER:
+                return text("03.00");
+            case SQL_DRIVER_NAME:
+                return text("libtessaro_sandbox_odbc.so");
+            case SQL_DRIVER_VER:
+                return text("01.00.0000");
+            case SQL_DBMS_NAME:
+                return text("SQLite (tessaro sandbox)");
+            case SQL_DBMS_VER:
+                return text(sqlite3_libversion());
             case SQL_DATABASE_NAME:
             case SQL_SERVER_NAME:
-            case SQL_DATA_SOURCE_NAME: return text(conn->database);
-            case SQL_USER_NAME: return text("");
-            case SQL_IDENTIFIER_QUOTE_CHAR: return text("\"");
-            case SQL_SEARCH_PATTERN_ESCAPE: return text("\\");
-            case SQL_DATA_SOURCE_READ_ONLY: return text("N");
-            case SQL_MULT_RESULT_SETS: return text("Y");
-            case SQL_NEED_LONG_DATA_LEN: return text("N");
-            case SQL_TXN_CAPABLE: return small(SQL_TC_ALL);
+            case SQL_DATA_SOURCE_NAME:
+                return text(conn->database);
+            case SQL_USER_NAME:
+                return text("");
+            case SQL_IDENTIFIER_QUOTE_CHAR:
+                return text("\"");
+            case SQL_SEARCH_PATTERN_ESCAPE:
+                return text("\\");
+            case SQL_DATA_SOURCE_READ_ONLY:
+                return text("N");
+            case SQL_MULT_RESULT_SETS:
+                return text("Y");
+            case SQL_NEED_LONG_DATA_LEN:
+                return text("N");
+            case SQL_TXN_CAPABLE:
+                return small(SQL_TC_ALL);
             case SQL_CURSOR_COMMIT_BEHAVIOR:
-            case SQL_CURSOR_ROLLBACK_BEHAVIOR: return small(SQL_CB_PRESERVE);
+            case SQL_CURSOR_ROLLBACK_BEHAVIOR:
+                return small(SQL_CB_PRESERVE);
             case SQL_MAX_CONCURRENT_ACTIVITIES:
-            case SQL_MAX_DRIVER_CONNECTIONS: return small(0);
-            case SQL_GETDATA_EXTENSIONS: return integer(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER);
+            case SQL_MAX_DRIVER_CONNECTIONS:
+                return small(0);
+            case SQL_GETDATA_EXTENSIONS:
+                return integer(SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER);
             case SQL_DEFAULT_TXN_ISOLATION:
-            case SQL_TXN_ISOLATION_OPTION: return integer(SQL_TXN_SERIALIZABLE);
-            case SQL_ASYNC_MODE: return integer(SQL_AM_NONE);
-            case SQL_PARAM_ARRAY_ROW_COUNTS: return integer(SQL_PARC_NO_BATCH);
-            case SQL_PARAM_ARRAY_SELECTS: return integer(SQL_PAS_NO_SELECT);
-            default: return post(conn->diag, SQL_ERROR, "HY096", "Information type out of range");
+            case SQL_TXN_ISOLATION_OPTION:
+                return integer(SQL_TXN_SERIALIZABLE);
+            case SQL_ASYNC_MODE:
+                return integer(SQL_AM_NONE);
+            case SQL_PARAM_ARRAY_ROW_COUNTS:
+                return integer(SQL_PARC_NO_BATCH);
+            case SQL_PARAM_ARRAY_SELECTS:
+                return integer(SQL_PAS_NO_SELECT);
+            default:
+                return post(conn->diag, SQL_ERROR, "HY096", "Information type out of range");
         }
     });
 }
@@ -269,13 +315,14 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT handle, SQLCHAR* text, SQLINTEGER lengt
 }
 
 SQLRETURN SQL_API SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT io_type, SQLSMALLINT c_type,
-                                   SQLSMALLINT sql_type, SQLULEN, SQLSMALLINT, SQLPOINTER value,
-                                   SQLLEN buffer_length, SQLLEN* length_or_indicator) {
+                                   SQLSMALLINT sql_type, SQLULEN, SQLSMALLINT, SQLPOINTER value, SQLLEN buffer_length,
+                                   SQLLEN* length_or_indicator) {
     auto* stmt = stmt_of(handle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     return guarded(stmt->diag, [&]() -> SQLRETURN {
         if (number < 1) return post(stmt->diag, SQL_ERROR, "07009", "Invalid descriptor index");
-        if (io_type != SQL_PARAM_INPUT) return post(stmt->diag, SQL_ERROR, "HYC00", "Only input parameters are supported");
+        if (io_type != SQL_PARAM_INPUT)
+            return post(stmt->diag, SQL_ERROR, "HYC00", "Only input parameters are supported");
         stmt->parameters[number] = ParameterBinding{c_type, sql_type, value, buffer_length, length_or_indicator};
         return SQL_SUCCESS;
     });
@@ -296,7 +343,8 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column, SQLCHAR* 
     auto* stmt = stmt_of(handle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
     return guarded(stmt->diag, [&] {
-        return describe_column(*stmt, column, name, buffer_length, name_length, data_type, column_size, decimal_digits, nullable);
+        return describe_column(*stmt, column, name, buffer_length, name_length, data_type, column_size, decimal_digits,
+                               nullable);
     });
 }
 
@@ -319,7 +367,8 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT t
                              SQLLEN buffer_length, SQLLEN* length_or_indicator) {
     auto* stmt = stmt_of(handle);
     if (stmt == nullptr) return SQL_INVALID_HANDLE;
-    return guarded(stmt->diag, [&] { return get_data(*stmt, column, target_type, target, buffer_length, length_or_indicator); });
+    return guarded(stmt->diag,
+                   [&] { return get_data(*stmt, column, target_type, target, buffer_length, length_or_indicator); });
 }
 
 SQLRETURN SQL_API SQLMoreResults(SQLHSTMT handle) {
@@ -337,10 +386,16 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
     }
     return guarded(stmt->diag, [&]() -> SQLRETURN {
         switch (option) {
-            case SQL_CLOSE: close_cursor(*stmt); return SQL_SUCCESS;
-            case SQL_UNBIND: return SQL_SUCCESS;
-            case SQL_RESET_PARAMS: stmt->parameters.clear(); return SQL_SUCCESS;
-            default: return post(stmt->diag, SQL_ERROR, "HY092", "Invalid option");
+            case SQL_CLOSE:
+                close_cursor(*stmt);
+                return SQL_SUCCESS;
+            case SQL_UNBIND:
+                return SQL_SUCCESS;
+            case SQL_RESET_PARAMS:
+                stmt->parameters.clear();
+                return SQL_SUCCESS;
+            default:
+                return post(stmt->diag, SQL_ERROR, "HY092", "Invalid option");
         }
     });
 }

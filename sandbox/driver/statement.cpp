@@ -76,7 +76,8 @@ std::string format_double(double v, const NumberStyle& style) {
 
 std::optional<std::string> column_text(sqlite3_stmt* stmt, int i, const ColumnInfo& column) {
     switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_NULL: return std::nullopt;
+        case SQLITE_NULL:
+            return std::nullopt;
         case SQLITE_INTEGER: {
             const NumberStyle style = number_style(column.decltype_);
             std::string text = std::to_string(sqlite3_column_int64(stmt, i));
@@ -84,7 +85,8 @@ std::optional<std::string> column_text(sqlite3_stmt* stmt, int i, const ColumnIn
             if (decimals > 0) text += '.' + std::string(static_cast<std::size_t>(decimals), '0');
             return text;
         }
-        case SQLITE_FLOAT: return format_double(sqlite3_column_double(stmt, i), number_style(column.decltype_));
+        case SQLITE_FLOAT:
+            return format_double(sqlite3_column_double(stmt, i), number_style(column.decltype_));
         case SQLITE_BLOB: {
             static constexpr char digits[] = "0123456789ABCDEF";
             const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, i));
@@ -99,7 +101,8 @@ std::optional<std::string> column_text(sqlite3_stmt* stmt, int i, const ColumnIn
         }
         default: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            return sql::to_cp1252(std::string_view(p != nullptr ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
+            return sql::to_cp1252(
+                std::string_view(p != nullptr ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, i))));
         }
     }
 }
@@ -121,7 +124,8 @@ SQLRETURN read_parameter(Statement& s, SQLUSMALLINT number, const ParameterBindi
     }
     if (indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET)
         return post(s.diag, SQL_ERROR, "HYC00", "Parameters supplied at execution are not supported");
-    if (b.value == nullptr) return post(s.diag, SQL_ERROR, "HY009", "Parameter " + std::to_string(number) + " has no value buffer");
+    if (b.value == nullptr)
+        return post(s.diag, SQL_ERROR, "HY009", "Parameter " + std::to_string(number) + " has no value buffer");
     SQLSMALLINT c_type = b.c_type;
     if (c_type == SQL_C_DEFAULT) c_type = SQL_C_CHAR;
     switch (c_type) {
@@ -133,12 +137,22 @@ SQLRETURN read_parameter(Statement& s, SQLUSMALLINT number, const ParameterBindi
             return SQL_SUCCESS;
         }
         case SQL_C_LONG:
-        case SQL_C_SLONG: out.integer = *static_cast<const SQLINTEGER*>(b.value); break;
-        case SQL_C_ULONG: out.integer = *static_cast<const SQLUINTEGER*>(b.value); break;
+        case SQL_C_SLONG:
+            out.integer = *static_cast<const SQLINTEGER*>(b.value);
+            break;
+        case SQL_C_ULONG:
+            out.integer = *static_cast<const SQLUINTEGER*>(b.value);
+            break;
         case SQL_C_SHORT:
-        case SQL_C_SSHORT: out.integer = *static_cast<const SQLSMALLINT*>(b.value); break;
-        case SQL_C_USHORT: out.integer = *static_cast<const SQLUSMALLINT*>(b.value); break;
-        case SQL_C_SBIGINT: out.integer = *static_cast<const SQLBIGINT*>(b.value); break;
+        case SQL_C_SSHORT:
+            out.integer = *static_cast<const SQLSMALLINT*>(b.value);
+            break;
+        case SQL_C_USHORT:
+            out.integer = *static_cast<const SQLUSMALLINT*>(b.value);
+            break;
+        case SQL_C_SBIGINT:
+            out.integer = *static_cast<const SQLBIGINT*>(b.value);
+            break;
         case SQL_C_DOUBLE:
             out.kind = ParameterValue::Kind::real;
             out.real = *static_cast<const SQLDOUBLE*>(b.value);
@@ -148,7 +162,8 @@ SQLRETURN read_parameter(Statement& s, SQLUSMALLINT number, const ParameterBindi
             out.real = *static_cast<const SQLREAL*>(b.value);
             return SQL_SUCCESS;
         default:
-            return post(s.diag, SQL_ERROR, "HYC00", "Parameter " + std::to_string(number) + ": this C type is not supported");
+            return post(s.diag, SQL_ERROR, "HYC00",
+                        "Parameter " + std::to_string(number) + ": this C type is not supported");
     }
     out.kind = ParameterValue::Kind::integer;
     return SQL_SUCCESS;
@@ -189,8 +204,14 @@ SQLRETURN convert_for_column(Statement& s, const ParameterTarget& target, Parame
             return SQL_SUCCESS;
         }
         if (err == std::errc::result_out_of_range && end == last)
-            return post(s.diag, SQL_ERROR, "22003", "Arithmetic overflow during implicit conversion of VARCHAR value '" + value.text + "' to a INT field", 247);
-        return post(s.diag, SQL_ERROR, "22018", "Implicit conversion from datatype 'VARCHAR' to 'INT' is not allowed.  Use the CONVERT function to run this query.", 257);
+            return post(
+                s.diag, SQL_ERROR, "22003",
+                "Arithmetic overflow during implicit conversion of VARCHAR value '" + value.text + "' to a INT field",
+                247);
+        return post(s.diag, SQL_ERROR, "22018",
+                    "Implicit conversion from datatype 'VARCHAR' to 'INT' is not allowed.  Use the CONVERT function to "
+                    "run this query.",
+                    257);
     }
     double d = 0;
     const auto [end, err] = std::from_chars(first, last, d);
@@ -199,7 +220,10 @@ SQLRETURN convert_for_column(Statement& s, const ParameterTarget& target, Parame
         value.real = d;
         return SQL_SUCCESS;
     }
-    return post(s.diag, SQL_ERROR, "22018", "Implicit conversion from datatype 'VARCHAR' to 'NUMERIC' is not allowed.  Use the CONVERT function to run this query.", 257);
+    return post(s.diag, SQL_ERROR, "22018",
+                "Implicit conversion from datatype 'VARCHAR' to 'NUMERIC' is not allowed.  Use the CONVERT function to "
+                "run this query.",
+                257);
 }
 
 // ---- execution -------------------------------------------------------------------------------
@@ -236,7 +260,8 @@ SQLRETURN run_sql(Statement& s, const TranslatedStatement& t) {
     for (int i = 0; i < t.parameter_count; ++i) {
         const auto number = static_cast<SQLUSMALLINT>(t.first_parameter + i + 1);
         if (!s.parameters.contains(number))
-            return post(s.diag, SQL_ERROR, "07002", "COUNT field incorrect: parameter " + std::to_string(number) + " is not bound");
+            return post(s.diag, SQL_ERROR, "07002",
+                        "COUNT field incorrect: parameter " + std::to_string(number) + " is not bound");
     }
     if (const SQLRETURN rc = begin_if_pending(s); rc != SQL_SUCCESS) return rc;
 
@@ -259,12 +284,19 @@ SQLRETURN run_sql(Statement& s, const TranslatedStatement& t) {
             break;
         }
         switch (value.kind) {
-            case ParameterValue::Kind::null: rc = sqlite3_bind_null(s.stmt, i + 1); break;
-            case ParameterValue::Kind::text:
-                rc = sqlite3_bind_text64(s.stmt, i + 1, value.text.data(), value.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            case ParameterValue::Kind::null:
+                rc = sqlite3_bind_null(s.stmt, i + 1);
                 break;
-            case ParameterValue::Kind::integer: rc = sqlite3_bind_int64(s.stmt, i + 1, value.integer); break;
-            case ParameterValue::Kind::real: rc = sqlite3_bind_double(s.stmt, i + 1, value.real); break;
+            case ParameterValue::Kind::text:
+                rc = sqlite3_bind_text64(s.stmt, i + 1, value.text.data(), value.text.size(), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+                break;
+            case ParameterValue::Kind::integer:
+                rc = sqlite3_bind_int64(s.stmt, i + 1, value.integer);
+                break;
+            case ParameterValue::Kind::real:
+                rc = sqlite3_bind_double(s.stmt, i + 1, value.real);
+                break;
         }
         if (rc != SQLITE_OK) return post_sqlite(s.diag, db, rc);
     }
@@ -322,9 +354,12 @@ SQLRETURN run_current(Statement& s) {
     const TranslatedStatement& t = s.batch[s.current];
     Connection& c = *s.conn;
     switch (t.kind) {
-        case TranslatedStatement::Kind::empty: return SQL_SUCCESS;
-        case TranslatedStatement::Kind::sql: return run_sql(s, t);
-        case TranslatedStatement::Kind::lock_table: return run_lock_table(s, t);
+        case TranslatedStatement::Kind::empty:
+            return SQL_SUCCESS;
+        case TranslatedStatement::Kind::sql:
+            return run_sql(s, t);
+        case TranslatedStatement::Kind::lock_table:
+            return run_lock_table(s, t);
         case TranslatedStatement::Kind::begin:
             if (c.trancount++ == 0) c.begin_pending = true;
             return SQL_SUCCESS;
@@ -391,8 +426,8 @@ SQLRETURN fetch(Statement& s) {
     return post_sqlite(s.diag, s.conn->db, rc);
 }
 
-SQLRETURN get_data(Statement& s, SQLUSMALLINT column, SQLSMALLINT target_type, SQLPOINTER target,
-                   SQLLEN buffer_length, SQLLEN* length_or_indicator) {
+SQLRETURN get_data(Statement& s, SQLUSMALLINT column, SQLSMALLINT target_type, SQLPOINTER target, SQLLEN buffer_length,
+                   SQLLEN* length_or_indicator) {
     if (!s.on_row) return post(s.diag, SQL_ERROR, "24000", "Invalid cursor state: no current row");
     if (column < 1 || column > s.columns.size()) return post(s.diag, SQL_ERROR, "07009", "Invalid descriptor index");
     Cell& cell = s.cells[column - 1];
@@ -416,7 +451,8 @@ SQLRETURN get_data(Statement& s, SQLUSMALLINT column, SQLSMALLINT target_type, S
             if (length_or_indicator != nullptr) *length_or_indicator = static_cast<SQLLEN>(remaining);
             if (target == nullptr || buffer_length <= 0) {
                 if (remaining == 0) cell.finished = true;
-                return remaining == 0 ? SQL_SUCCESS : post(s.diag, SQL_SUCCESS_WITH_INFO, "01004", "String data, right truncated");
+                return remaining == 0 ? SQL_SUCCESS
+                                      : post(s.diag, SQL_SUCCESS_WITH_INFO, "01004", "String data, right truncated");
             }
             const std::size_t n = std::min(remaining, static_cast<std::size_t>(buffer_length - 1));
             std::memcpy(target, text.data() + cell.offset, n);
@@ -447,7 +483,8 @@ SQLRETURN get_data(Statement& s, SQLUSMALLINT column, SQLSMALLINT target_type, S
             }
             return SQL_SUCCESS;
         }
-        default: return post(s.diag, SQL_ERROR, "HYC00", "This target type is not supported; read the column as SQL_C_CHAR");
+        default:
+            return post(s.diag, SQL_ERROR, "HYC00", "This target type is not supported; read the column as SQL_C_CHAR");
     }
 }
 
@@ -460,11 +497,12 @@ SQLRETURN describe_column(Statement& s, SQLUSMALLINT column, SQLCHAR* name, SQLS
     const NumberKind kind = number_kind(info.decltype_);
     const NumberStyle style = number_style(info.decltype_);
     if (data_type != nullptr) {
-        *data_type = kind == NumberKind::integer ? SQL_INTEGER
+        *data_type = kind == NumberKind::integer   ? SQL_INTEGER
                      : kind == NumberKind::decimal ? (style.fixed_scale >= 0 ? SQL_DECIMAL : SQL_DOUBLE)
                                                    : SQL_VARCHAR;
     }
-    if (column_size != nullptr) *column_size = kind == NumberKind::integer ? 10 : kind == NumberKind::decimal ? 15 : 255;
+    if (column_size != nullptr)
+        *column_size = kind == NumberKind::integer ? 10 : kind == NumberKind::decimal ? 15 : 255;
     if (decimal_digits != nullptr) *decimal_digits = static_cast<SQLSMALLINT>(std::max(0, style.fixed_scale));
     if (nullable != nullptr) *nullable = SQL_NULLABLE_UNKNOWN;
     return copy_text(s.diag, sql::to_cp1252(info.name), name, buffer_length, name_length);

@@ -29,16 +29,16 @@ std::variant<std::string, http::Response> bearer_token(const std::optional<std::
 
 std::optional<http::Response> body_failure(const http::Request& request) {
     switch (request.body_state) {
-    case http::BodyState::too_large:
-        return plain_text(413, "Failed to buffer the request body: length limit exceeded");
-    case http::BodyState::failed:
-        return plain_text(400, "Failed to buffer the request body: " + request.body_error);
-    case http::BodyState::complete:
-        if (auto reason = utf8_error(request.body))
-            return plain_text(400, "Request body didn't contain valid UTF-8: " + *reason);
-        return std::nullopt;
-    case http::BodyState::skipped:
-        break;
+        case http::BodyState::too_large:
+            return plain_text(413, "Failed to buffer the request body: length limit exceeded");
+        case http::BodyState::failed:
+            return plain_text(400, "Failed to buffer the request body: " + request.body_error);
+        case http::BodyState::complete:
+            if (auto reason = utf8_error(request.body))
+                return plain_text(400, "Request body didn't contain valid UTF-8: " + *reason);
+            return std::nullopt;
+        case http::BodyState::skipped:
+            break;
     }
     return std::nullopt;
 }

@@ -47,9 +47,7 @@ struct handler_traits<R (*)(A)> {
 template <auto F>
 http::Response bind(std::string_view body) {
     using Request = typename detail::handler_traits<decltype(F)>::request;
-    auto answer = [](const auto& result) {
-        return result ? data_answer(*result) : error_answer(result.error());
-    };
+    auto answer = [](const auto& result) { return result ? data_answer(*result) : error_answer(result.error()); };
     if constexpr (std::is_void_v<Request>) {
         (void)body;
         return answer(F());

@@ -9,7 +9,8 @@ namespace tessaro::handler {
 Result<std::vector<GetProcessResponse>> get_processes(const GetProcessesRequest& request) {
     std::vector<std::string> conditions;
     std::vector<sql::Param> params;
-    if (request.classification) conditions.push_back("v.KlassifizierungId = " + std::to_string(*request.classification));
+    if (request.classification)
+        conditions.push_back("v.KlassifizierungId = " + std::to_string(*request.classification));
     if (request.date_from) {
         conditions.push_back("v.Datum >= ?");
         params.push_back(*request.date_from);

@@ -41,10 +41,10 @@ struct RmResponse {
     std::optional<bool> own;  // EIGEN is 1
     std::optional<std::uint32_t> customer_number;
 };
-TESSARO_RECORD(RmResponse, (reha_nr, short_description, description1, description2, model, fahrg_nr, serien_nr,
-                            sitzbreite, sonstiges, register_number, inventory_number, himi_nr, product_group_number,
-                            product_group_name, status, reha_status, storage_place_description,
-                            storage_place_number, kt_nr, own, customer_number))
+TESSARO_RECORD(RmResponse,
+               (reha_nr, short_description, description1, description2, model, fahrg_nr, serien_nr, sitzbreite,
+                sonstiges, register_number, inventory_number, himi_nr, product_group_number, product_group_name, status,
+                reha_status, storage_place_description, storage_place_number, kt_nr, own, customer_number))
 
 // POST /get_rehamittel: the first aid found by aid number, register number or inventory number,
 // tried in this order as far as switched on. No switch: 400; nothing found: 200 with

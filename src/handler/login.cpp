@@ -21,10 +21,10 @@ Result<LoginResponse> login(const LoginRequest& request) {
     // The employee number goes into the text only as the number read back from its column.
     auto employee_nr = sql::to_number(std::string_view(*employee[0]));
     if (!employee_nr) return std::unexpected(std::move(employee_nr.error()));
-    auto branches = sql::run(sql::Statement{
-        "SELECT z.MitarbeiterNr, f.KURZNAME, f.NAME1, f.NAME2, f.FilialeNr FROM ZMITFIL z, Filiale f "
-        "WHERE f.FilialeNr = z.FilialeNr AND z.MitarbeiterNr = " +
-        std::to_string(*employee_nr) + " AND f.FilialeNr = " + std::to_string(request.branch)});
+    auto branches = sql::run(
+        sql::Statement{"SELECT z.MitarbeiterNr, f.KURZNAME, f.NAME1, f.NAME2, f.FilialeNr FROM ZMITFIL z, Filiale f "
+                       "WHERE f.FilialeNr = z.FilialeNr AND z.MitarbeiterNr = " +
+                       std::to_string(*employee_nr) + " AND f.FilialeNr = " + std::to_string(request.branch)});
     if (!branches) return std::unexpected(std::move(branches.error()));
     if (branches->empty()) return fail("Filiale ist nicht korrekt", 401);
     return sql::row_to<LoginResponse>(branches->front());

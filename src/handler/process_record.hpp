@@ -29,9 +29,8 @@ struct GetProcessResponse {
     std::optional<std::uint32_t> branch_nr;
 };
 TESSARO_RECORD(GetProcessResponse, (process_number, date, problem, agreement, customer_appointment, customer_number,
-                                    classification_id, internal_intermediary, additional_text,
-                                    customer_appointment_to, vo_control_number, supply_type_number, employee_number,
-                                    branch_nr))
+                                    classification_id, internal_intermediary, additional_text, customer_appointment_to,
+                                    vo_control_number, supply_type_number, employee_number, branch_nr))
 
 // The fourteen columns of Vorgang v, with the conditions joined by AND (no WHERE without any).
 sql::Statement process_query(const std::vector<std::string>& conditions, std::vector<sql::Param> params = {});

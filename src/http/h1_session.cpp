@@ -114,10 +114,9 @@ private:
         auto space = std::clamp<std::size_t>(buffer_.capacity() - buffer_.size(), 512, 65536);
         // Asio reads at once unless the last read emptied the socket; then it waits for the
         // reactor's word that more has come, without trying (no read that would fail, no re-arming).
-        stream_.async_read_some(buffer_.prepare(space),
-                                [self = this->shared_from_this()](beast::error_code ec, std::size_t size) {
-                                    self->on_read(ec, size);
-                                });
+        stream_.async_read_some(
+            buffer_.prepare(space),
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t size) { self->on_read(ec, size); });
     }
 
     void on_read(beast::error_code ec, std::size_t size) {
@@ -216,8 +215,8 @@ private:
     // The answer comes on this connection's strand: at once when the router answers on it, as
     // the front steps and the service routes do.
     void dispatch() {
-        router_->dispatch(std::move(request_), [self = this->shared_from_this(), generation = generation_](
-                                                   Response response) mutable {
+        router_->dispatch(std::move(request_), [self = this->shared_from_this(),
+                                                generation = generation_](Response response) mutable {
             auto executor = self->stream_.get_executor();
             asio::dispatch(executor, [self = std::move(self), generation, response = std::move(response)]() mutable {
                 if (generation == self->generation_ && !self->answered_)
@@ -342,14 +341,14 @@ private:
 void serve_h1(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<const api::Router> router,
               const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
     auto session = std::make_shared<H1Session<tcp::socket>>(std::move(socket), std::move(buffer), std::move(router),
-                                                           limits, connections);
+                                                            limits, connections);
     session->start();
 }
 
 void serve_h1(TlsStream stream, std::shared_ptr<const api::Router> router, const Limits& limits,
               const std::shared_ptr<ConnectionSet>& connections) {
     auto session = std::make_shared<H1Session<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router),
-                                                         limits, connections);
+                                                          limits, connections);
     session->start();
 }
 

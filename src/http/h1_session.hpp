@@ -1,8 +1,8 @@
 // HTTP/1.1 with keep-alive over a plain or TLS stream.
 #pragma once
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/asio/ssl/stream.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <memory>
 
 #include "http/server.hpp"

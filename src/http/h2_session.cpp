@@ -45,12 +45,12 @@ struct H2Stream {
     std::size_t header_bytes = 0;
     bool head = false;
     bool expects_continue = false;
-    bool dispatched = false;      // handed to the router
-    bool answered = false;        // the response is submitted
-    bool request_ended = false;   // the client's END_STREAM arrived
-    bool response_sent = false;   // the answer's END_STREAM is out
-    bool refuse_rest = false;     // once the answer is out, the rest of the request is refused
-    std::uint64_t dropped = 0;    // body bytes received after the answer
+    bool dispatched = false;     // handed to the router
+    bool answered = false;       // the response is submitted
+    bool request_ended = false;  // the client's END_STREAM arrived
+    bool response_sent = false;  // the answer's END_STREAM is out
+    bool refuse_rest = false;    // once the answer is out, the rest of the request is refused
+    std::uint64_t dropped = 0;   // body bytes received after the answer
     std::string response_body;
     std::size_t sent = 0;
 };
@@ -97,8 +97,8 @@ public:
     }
 
 protected:
-    virtual void async_read_some(asio::mutable_buffer buffer) = 0;   // completes in on_read
-    virtual void async_write(asio::const_buffer buffer) = 0;         // completes in on_written
+    virtual void async_read_some(asio::mutable_buffer buffer) = 0;  // completes in on_read
+    virtual void async_write(asio::const_buffer buffer) = 0;        // completes in on_written
     virtual void shutdown_send() = 0;
     virtual void close_socket() = 0;
 
@@ -282,8 +282,8 @@ private:
         if (stream.declared_length) request.body.reserve(static_cast<std::size_t>(*stream.declared_length));
         if (stream.expects_continue && !stream.request_ended) {
             const nghttp2_nv status[] = {{const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(":status")),
-                                          const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>("100")), 7,
-                                          3, NGHTTP2_NV_FLAG_NONE}};
+                                          const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>("100")), 7, 3,
+                                          NGHTTP2_NV_FLAG_NONE}};
             nghttp2_submit_headers(session_, NGHTTP2_FLAG_NONE, stream.id, nullptr, status, 1, nullptr);
         }
     }
@@ -312,14 +312,13 @@ private:
 
     void dispatch(H2Stream& stream) {
         stream.dispatched = true;
-        router_->dispatch(std::move(stream.request),
-                          [self = shared_from_this(), id = stream.id](Response response) mutable {
-                              auto executor = self->executor_;
-                              asio::dispatch(executor, [self = std::move(self), id,
-                                                        response = std::move(response)]() mutable {
-                                  self->answer(id, std::move(response));
-                              });
-                          });
+        router_->dispatch(
+            std::move(stream.request), [self = shared_from_this(), id = stream.id](Response response) mutable {
+                auto executor = self->executor_;
+                asio::dispatch(executor, [self = std::move(self), id, response = std::move(response)]() mutable {
+                    self->answer(id, std::move(response));
+                });
+            });
     }
 
     void answer(std::int32_t id, Response response) {
@@ -339,10 +338,10 @@ private:
         std::array<nghttp2_nv, 5> headers;
         std::size_t count = 0;
         auto add = [&](std::string_view name, std::string_view value) {
-            headers[count++] = nghttp2_nv{
-                const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(name.data())),
-                const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(value.data())), name.size(),
-                value.size(), NGHTTP2_NV_FLAG_NO_COPY_NAME};
+            headers[count++] =
+                nghttp2_nv{const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(name.data())),
+                           const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(value.data())), name.size(),
+                           value.size(), NGHTTP2_NV_FLAG_NO_COPY_NAME};
         };
         add(":status", status);
         add("content-length", length);
@@ -399,10 +398,9 @@ private:
             auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
             if (error == std::errc() && end == value.data() + value.size()) stream->declared_length = length;
         } else if (name == "expect") {
-            stream->expects_continue = value.size() == 12 && std::ranges::equal(value, std::string_view("100-continue"),
-                                                                                 [](char a, char b) {
-                                                                                     return std::tolower(a) == b;
-                                                                                 });
+            stream->expects_continue =
+                value.size() == 12 && std::ranges::equal(value, std::string_view("100-continue"),
+                                                         [](char a, char b) { return std::tolower(a) == b; });
         }
         return 0;
     }
@@ -490,9 +488,8 @@ private:
     std::shared_ptr<H2Transport> self() { return std::static_pointer_cast<H2Transport>(shared_from_this()); }
 
     void async_read_some(asio::mutable_buffer buffer) override {
-        stream_.async_read_some(buffer, [self = self()](beast::error_code ec, std::size_t size) {
-            self->on_read(ec, size);
-        });
+        stream_.async_read_some(buffer,
+                                [self = self()](beast::error_code ec, std::size_t size) { self->on_read(ec, size); });
     }
 
     void async_write(asio::const_buffer buffer) override {

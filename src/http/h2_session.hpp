@@ -1,8 +1,8 @@
 // HTTP/2 over a plain (prior knowledge) or TLS (ALPN "h2") stream; libnghttp2 does the framing.
 #pragma once
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/asio/ssl/stream.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <memory>
 
 #include "http/server.hpp"

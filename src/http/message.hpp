@@ -14,8 +14,8 @@ enum class BodyState {
 };
 
 struct Request {
-    std::string method;  // "GET", "POST", "HEAD", ...
-    std::string target;  // the request target as sent (path, possibly with a query)
+    std::string method;                        // "GET", "POST", "HEAD", ...
+    std::string target;                        // the request target as sent (path, possibly with a query)
     std::optional<std::string> authorization;  // the Authorization header's raw value
     std::string body;
     BodyState body_state = BodyState::complete;

@@ -1,14 +1,14 @@
 #include "http/server.hpp"
 
+#include <openssl/ssl.h>
 #include <boost/asio/ssl/context.hpp>
-#include <boost/asio/strand.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <ctime>
-#include <openssl/ssl.h>
-#include <string_view>
 #include <future>
+#include <string_view>
 #include <thread>
 
 #include "http/h1_session.hpp"
@@ -74,8 +74,8 @@ Result<void> Server::listen() {
     if (!ec) acceptor_.bind(endpoint_, ec);
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
-        return fail("Failed to listen on " + endpoint_.address().to_string() + ":" +
-                    std::to_string(endpoint_.port()) + ": " + ec.message());
+        return fail("Failed to listen on " + endpoint_.address().to_string() + ":" + std::to_string(endpoint_.port()) +
+                    ": " + ec.message());
     }
     asio::post(acceptor_.get_executor(), [this] { accept(); });
     return {};
@@ -115,8 +115,7 @@ namespace {
 // It counts as a live connection of the instance until it is handed to its session.
 class Opening : public Connection {
 public:
-    Opening(std::shared_ptr<const api::Router> router, const Limits& limits,
-            std::shared_ptr<ConnectionSet> connections)
+    Opening(std::shared_ptr<const api::Router> router, const Limits& limits, std::shared_ptr<ConnectionSet> connections)
         : router_(std::move(router)), limits_(limits), connections_(std::move(connections)) {}
     ~Opening() override {
         if (id_) connections_->remove(id_);
@@ -208,10 +207,9 @@ public:
 
 private:
     void read() {
-        socket_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec,
-                                                                                  std::size_t size) {
-            self->on_read(ec, size);
-        });
+        socket_.async_read_some(
+            buffer_.prepare(4096),
+            [self = shared_from_this()](beast::error_code ec, std::size_t size) { self->on_read(ec, size); });
     }
 
     void on_read(beast::error_code ec, std::size_t size) {

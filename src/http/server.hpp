@@ -55,8 +55,9 @@ private:
 class Server {
 public:
     // `tls` null: plain HTTP.
-    Server(boost::asio::io_context& io, std::shared_ptr<const api::Router> router, boost::asio::ip::tcp::endpoint endpoint,
-           std::shared_ptr<boost::asio::ssl::context> tls = nullptr, Limits limits = {});
+    Server(boost::asio::io_context& io, std::shared_ptr<const api::Router> router,
+           boost::asio::ip::tcp::endpoint endpoint, std::shared_ptr<boost::asio::ssl::context> tls = nullptr,
+           Limits limits = {});
     ~Server();
 
     // Binds and starts accepting. Fails when the address cannot be bound.
@@ -81,8 +82,8 @@ private:
 
 // Starts serving an accepted socket (plain: HTTP/1.1, or HTTP/2 with prior knowledge;
 // TLS: as negotiated by ALPN).
-void serve_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const api::Router> router, const Limits& limits,
-                      const std::shared_ptr<boost::asio::ssl::context>& tls,
+void serve_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const api::Router> router,
+                      const Limits& limits, const std::shared_ptr<boost::asio::ssl::context>& tls,
                       const std::shared_ptr<ConnectionSet>& connections);
 
 }  // namespace tessaro::http

@@ -16,7 +16,6 @@ namespace tessaro::http {
 // when they are usable, plain HTTP otherwise. A start-up failure (config.json not writable, the
 // address not usable) ends the loop with its error.
 Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::thread_pool& blocking,
-                             const std::atomic<bool>& terminating,
-                             const ApiConfig& (*config)() = service_config);
+                             const std::atomic<bool>& terminating, const ApiConfig& (*config)() = service_config);
 
 }  // namespace tessaro::http

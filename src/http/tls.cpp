@@ -79,7 +79,8 @@ bool use_key(SSL_CTX* context, const std::string& pem) {
 
 }  // namespace
 
-std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path& cert, const std::filesystem::path& key) {
+std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path& cert,
+                                                    const std::filesystem::path& key) {
     auto cert_pem = read_whole(cert);
     if (!cert_pem) return nullptr;
     auto key_pem = read_whole(key);

@@ -85,8 +85,10 @@ bool read_members(Reader& r, T& out) {
         using D = boost::mp11::mp_at_c<L, decltype(I)::value>;
         if (!ok || seen[I]) return;
         auto& member = out.*D::pointer;
-        if constexpr (is_optional<std::remove_cvref_t<decltype(member)>>) member.reset();
-        else ok = r.missing_field(names[I]);
+        if constexpr (is_optional<std::remove_cvref_t<decltype(member)>>)
+            member.reset();
+        else
+            ok = r.missing_field(names[I]);
     });
     return ok;
 }
@@ -128,13 +130,19 @@ bool read_value(Reader& r, T& out) {
     } else if constexpr (std::is_same_v<T, double>) {
         return r.read_double(out);
     } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T> && sizeof(T) <= 8) {
-        constexpr std::string_view name = sizeof(T) == 1 ? "u8" : sizeof(T) == 2 ? "u16" : sizeof(T) == 4 ? "u32" : "u64";
+        constexpr std::string_view name = sizeof(T) == 1   ? "u8"
+                                          : sizeof(T) == 2 ? "u16"
+                                          : sizeof(T) == 4 ? "u32"
+                                                           : "u64";
         std::uint64_t v;
         if (!r.read_unsigned(v, std::numeric_limits<T>::max(), name)) return false;
         out = static_cast<T>(v);
         return true;
     } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T> && sizeof(T) <= 8) {
-        constexpr std::string_view name = sizeof(T) == 1 ? "i8" : sizeof(T) == 2 ? "i16" : sizeof(T) == 4 ? "i32" : "i64";
+        constexpr std::string_view name = sizeof(T) == 1   ? "i8"
+                                          : sizeof(T) == 2 ? "i16"
+                                          : sizeof(T) == 4 ? "i32"
+                                                           : "i64";
         std::int64_t v;
         if (!r.read_signed(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), name)) return false;
         out = static_cast<T>(v);
@@ -149,7 +157,8 @@ bool read_value(Reader& r, T& out) {
             return true;
         }
         return read_value(r, out.emplace());
-    } else if constexpr (requires { typename T::value_type; } && std::is_same_v<T, std::vector<typename T::value_type>>) {
+    } else if constexpr (requires { typename T::value_type; } &&
+                         std::is_same_v<T, std::vector<typename T::value_type>>) {
         if (!r.begin_sequence()) return false;
         out.clear();
         bool ok = true;
@@ -209,8 +218,10 @@ void write_value(Writer& w, const T& value) {
     } else if constexpr (std::is_integral_v<T>) {
         w.signed_number(value);
     } else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
-        if (value) w.string(value);
-        else w.null();
+        if (value)
+            w.string(value);
+        else
+            w.null();
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         w.string(std::string_view(value));
     } else if constexpr (std::is_same_v<T, std::nullptr_t> || std::is_same_v<T, std::nullopt_t>) {
@@ -218,8 +229,10 @@ void write_value(Writer& w, const T& value) {
     } else if constexpr (std::is_same_v<T, Raw>) {
         w.raw(value.text);
     } else if constexpr (is_optional<T>) {
-        if (value) write_value(w, *value);
-        else w.null();
+        if (value)
+            write_value(w, *value);
+        else
+            w.null();
     } else if constexpr (is_string_map<T>) {
         w.begin_object();
         for (const auto& [k, v] : value) {
@@ -227,7 +240,8 @@ void write_value(Writer& w, const T& value) {
             write_value(w, v);
         }
         w.end_object();
-    } else if constexpr (requires { typename T::value_type; } && std::is_same_v<T, std::vector<typename T::value_type>>) {
+    } else if constexpr (requires { typename T::value_type; } &&
+                         std::is_same_v<T, std::vector<typename T::value_type>>) {
         w.begin_array();
         for (const auto& element : value) {
             w.element();

@@ -46,37 +46,26 @@ namespace {
 std::string_view describe(Reader::Code code);
 
 constexpr double pow10[] = {
-    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
-    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
-    1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29,
-    1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39,
-    1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49,
-    1e50, 1e51, 1e52, 1e53, 1e54, 1e55, 1e56, 1e57, 1e58, 1e59,
-    1e60, 1e61, 1e62, 1e63, 1e64, 1e65, 1e66, 1e67, 1e68, 1e69,
-    1e70, 1e71, 1e72, 1e73, 1e74, 1e75, 1e76, 1e77, 1e78, 1e79,
-    1e80, 1e81, 1e82, 1e83, 1e84, 1e85, 1e86, 1e87, 1e88, 1e89,
-    1e90, 1e91, 1e92, 1e93, 1e94, 1e95, 1e96, 1e97, 1e98, 1e99,
-    1e100, 1e101, 1e102, 1e103, 1e104, 1e105, 1e106, 1e107, 1e108, 1e109,
-    1e110, 1e111, 1e112, 1e113, 1e114, 1e115, 1e116, 1e117, 1e118, 1e119,
-    1e120, 1e121, 1e122, 1e123, 1e124, 1e125, 1e126, 1e127, 1e128, 1e129,
-    1e130, 1e131, 1e132, 1e133, 1e134, 1e135, 1e136, 1e137, 1e138, 1e139,
-    1e140, 1e141, 1e142, 1e143, 1e144, 1e145, 1e146, 1e147, 1e148, 1e149,
-    1e150, 1e151, 1e152, 1e153, 1e154, 1e155, 1e156, 1e157, 1e158, 1e159,
-    1e160, 1e161, 1e162, 1e163, 1e164, 1e165, 1e166, 1e167, 1e168, 1e169,
-    1e170, 1e171, 1e172, 1e173, 1e174, 1e175, 1e176, 1e177, 1e178, 1e179,
-    1e180, 1e181, 1e182, 1e183, 1e184, 1e185, 1e186, 1e187, 1e188, 1e189,
-    1e190, 1e191, 1e192, 1e193, 1e194, 1e195, 1e196, 1e197, 1e198, 1e199,
-    1e200, 1e201, 1e202, 1e203, 1e204, 1e205, 1e206, 1e207, 1e208, 1e209,
-    1e210, 1e211, 1e212, 1e213, 1e214, 1e215, 1e216, 1e217, 1e218, 1e219,
-    1e220, 1e221, 1e222, 1e223, 1e224, 1e225, 1e226, 1e227, 1e228, 1e229,
-    1e230, 1e231, 1e232, 1e233, 1e234, 1e235, 1e236, 1e237, 1e238, 1e239,
-    1e240, 1e241, 1e242, 1e243, 1e244, 1e245, 1e246, 1e247, 1e248, 1e249,
-    1e250, 1e251, 1e252, 1e253, 1e254, 1e255, 1e256, 1e257, 1e258, 1e259,
-    1e260, 1e261, 1e262, 1e263, 1e264, 1e265, 1e266, 1e267, 1e268, 1e269,
-    1e270, 1e271, 1e272, 1e273, 1e274, 1e275, 1e276, 1e277, 1e278, 1e279,
-    1e280, 1e281, 1e282, 1e283, 1e284, 1e285, 1e286, 1e287, 1e288, 1e289,
-    1e290, 1e291, 1e292, 1e293, 1e294, 1e295, 1e296, 1e297, 1e298, 1e299,
-    1e300, 1e301, 1e302, 1e303, 1e304, 1e305, 1e306, 1e307, 1e308,
+    1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,
+    1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28,  1e29,  1e30,  1e31,
+    1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,  1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,
+    1e48,  1e49,  1e50,  1e51,  1e52,  1e53,  1e54,  1e55,  1e56,  1e57,  1e58,  1e59,  1e60,  1e61,  1e62,  1e63,
+    1e64,  1e65,  1e66,  1e67,  1e68,  1e69,  1e70,  1e71,  1e72,  1e73,  1e74,  1e75,  1e76,  1e77,  1e78,  1e79,
+    1e80,  1e81,  1e82,  1e83,  1e84,  1e85,  1e86,  1e87,  1e88,  1e89,  1e90,  1e91,  1e92,  1e93,  1e94,  1e95,
+    1e96,  1e97,  1e98,  1e99,  1e100, 1e101, 1e102, 1e103, 1e104, 1e105, 1e106, 1e107, 1e108, 1e109, 1e110, 1e111,
+    1e112, 1e113, 1e114, 1e115, 1e116, 1e117, 1e118, 1e119, 1e120, 1e121, 1e122, 1e123, 1e124, 1e125, 1e126, 1e127,
+    1e128, 1e129, 1e130, 1e131, 1e132, 1e133, 1e134, 1e135, 1e136, 1e137, 1e138, 1e139, 1e140, 1e141, 1e142, 1e143,
+    1e144, 1e145, 1e146, 1e147, 1e148, 1e149, 1e150, 1e151, 1e152, 1e153, 1e154, 1e155, 1e156, 1e157, 1e158, 1e159,
+    1e160, 1e161, 1e162, 1e163, 1e164, 1e165, 1e166, 1e167, 1e168, 1e169, 1e170, 1e171, 1e172, 1e173, 1e174, 1e175,
+    1e176, 1e177, 1e178, 1e179, 1e180, 1e181, 1e182, 1e183, 1e184, 1e185, 1e186, 1e187, 1e188, 1e189, 1e190, 1e191,
+    1e192, 1e193, 1e194, 1e195, 1e196, 1e197, 1e198, 1e199, 1e200, 1e201, 1e202, 1e203, 1e204, 1e205, 1e206, 1e207,
+    1e208, 1e209, 1e210, 1e211, 1e212, 1e213, 1e214, 1e215, 1e216, 1e217, 1e218, 1e219, 1e220, 1e221, 1e222, 1e223,
+    1e224, 1e225, 1e226, 1e227, 1e228, 1e229, 1e230, 1e231, 1e232, 1e233, 1e234, 1e235, 1e236, 1e237, 1e238, 1e239,
+    1e240, 1e241, 1e242, 1e243, 1e244, 1e245, 1e246, 1e247, 1e248, 1e249, 1e250, 1e251, 1e252, 1e253, 1e254, 1e255,
+    1e256, 1e257, 1e258, 1e259, 1e260, 1e261, 1e262, 1e263, 1e264, 1e265, 1e266, 1e267, 1e268, 1e269, 1e270, 1e271,
+    1e272, 1e273, 1e274, 1e275, 1e276, 1e277, 1e278, 1e279, 1e280, 1e281, 1e282, 1e283, 1e284, 1e285, 1e286, 1e287,
+    1e288, 1e289, 1e290, 1e291, 1e292, 1e293, 1e294, 1e295, 1e296, 1e297, 1e298, 1e299, 1e300, 1e301, 1e302, 1e303,
+    1e304, 1e305, 1e306, 1e307, 1e308,
 };
 
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -165,17 +154,17 @@ bool valid_utf8(std::string_view s) {
 bool printable(std::uint32_t cp) {
     if (cp < 0x80) return cp >= 0x20 && cp < 0x7F;
     switch (u_charType(static_cast<UChar32>(cp))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-        return false;
-    default:
-        return true;
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SURROGATE:
+        case U_PRIVATE_USE_CHAR:
+        case U_UNASSIGNED:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_SPACE_SEPARATOR:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -186,13 +175,26 @@ std::string quoted_for_message(std::string_view s) {
     while (i < s.size()) {
         const std::uint32_t cp = next_code_point(s, i);
         switch (cp) {
-        case 0: out += "\\0"; continue;
-        case '\t': out += "\\t"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\\': out += "\\\\"; continue;
-        case '"': out += "\\\""; continue;
-        default: break;
+            case 0:
+                out += "\\0";
+                continue;
+            case '\t':
+                out += "\\t";
+                continue;
+            case '\r':
+                out += "\\r";
+                continue;
+            case '\n':
+                out += "\\n";
+                continue;
+            case '\\':
+                out += "\\\\";
+                continue;
+            case '"':
+                out += "\\\"";
+                continue;
+            default:
+                break;
         }
         const bool extend = cp >= 0x80 && u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_GRAPHEME_EXTEND);
         if (!extend && printable(cp)) {
@@ -222,26 +224,46 @@ std::string describe_number_value(std::string_view kind, auto value) {
 std::string_view describe(Reader::Code code) {
     using C = Reader::Code;
     switch (code) {
-    case C::eof_list: return "EOF while parsing a list";
-    case C::eof_object: return "EOF while parsing an object";
-    case C::eof_string: return "EOF while parsing a string";
-    case C::eof_value: return "EOF while parsing a value";
-    case C::expected_colon: return "expected `:`";
-    case C::expected_list_comma_or_end: return "expected `,` or `]`";
-    case C::expected_object_comma_or_end: return "expected `,` or `}`";
-    case C::expected_ident: return "expected ident";
-    case C::expected_value: return "expected value";
-    case C::invalid_escape: return "invalid escape";
-    case C::invalid_number: return "invalid number";
-    case C::number_out_of_range: return "number out of range";
-    case C::invalid_unicode_code_point: return "invalid unicode code point";
-    case C::control_character: return "control character (\\u0000-\\u001F) found while parsing a string";
-    case C::key_must_be_a_string: return "key must be a string";
-    case C::lone_leading_surrogate: return "lone leading surrogate in hex escape";
-    case C::trailing_comma: return "trailing comma";
-    case C::trailing_characters: return "trailing characters";
-    case C::unexpected_end_of_hex_escape: return "unexpected end of hex escape";
-    case C::recursion_limit: return "recursion limit exceeded";
+        case C::eof_list:
+            return "EOF while parsing a list";
+        case C::eof_object:
+            return "EOF while parsing an object";
+        case C::eof_string:
+            return "EOF while parsing a string";
+        case C::eof_value:
+            return "EOF while parsing a value";
+        case C::expected_colon:
+            return "expected `:`";
+        case C::expected_list_comma_or_end:
+            return "expected `,` or `]`";
+        case C::expected_object_comma_or_end:
+            return "expected `,` or `}`";
+        case C::expected_ident:
+            return "expected ident";
+        case C::expected_value:
+            return "expected value";
+        case C::invalid_escape:
+            return "invalid escape";
+        case C::invalid_number:
+            return "invalid number";
+        case C::number_out_of_range:
+            return "number out of range";
+        case C::invalid_unicode_code_point:
+            return "invalid unicode code point";
+        case C::control_character:
+            return "control character (\\u0000-\\u001F) found while parsing a string";
+        case C::key_must_be_a_string:
+            return "key must be a string";
+        case C::lone_leading_surrogate:
+            return "lone leading surrogate in hex escape";
+        case C::trailing_comma:
+            return "trailing comma";
+        case C::trailing_characters:
+            return "trailing characters";
+        case C::unexpected_end_of_hex_escape:
+            return "unexpected end of hex escape";
+        case C::recursion_limit:
+            return "recursion limit exceeded";
     }
     return "invalid JSON";
 }
@@ -330,49 +352,62 @@ bool Reader::invalid_length(std::size_t length, std::string_view record_name, st
 bool Reader::invalid_type(std::string_view expected) {
     std::string unexpected;
     switch (peek_or_nul()) {
-    case 'n':
-        ++index_;
-        if (!parse_ident("ull")) return false;
-        unexpected = "null";
-        break;
-    case 't':
-        ++index_;
-        if (!parse_ident("rue")) return false;
-        unexpected = "boolean `true`";
-        break;
-    case 'f':
-        ++index_;
-        if (!parse_ident("alse")) return false;
-        unexpected = "boolean `false`";
-        break;
-    case '-':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': {
-        const bool positive = peek() != '-';
-        if (!positive) ++index_;
-        Number n;
-        if (!parse_integer(positive, n)) return false;
-        if (n.kind == Number::f64) {
-            unexpected = "floating point `";
-            append_shortest(unexpected, n.f);
-            unexpected += '`';
-        } else if (n.kind == Number::u64) {
-            unexpected = describe_number_value("integer", n.u);
-        } else {
-            unexpected = describe_number_value("integer", n.i);
+        case 'n':
+            ++index_;
+            if (!parse_ident("ull")) return false;
+            unexpected = "null";
+            break;
+        case 't':
+            ++index_;
+            if (!parse_ident("rue")) return false;
+            unexpected = "boolean `true`";
+            break;
+        case 'f':
+            ++index_;
+            if (!parse_ident("alse")) return false;
+            unexpected = "boolean `false`";
+            break;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': {
+            const bool positive = peek() != '-';
+            if (!positive) ++index_;
+            Number n;
+            if (!parse_integer(positive, n)) return false;
+            if (n.kind == Number::f64) {
+                unexpected = "floating point `";
+                append_shortest(unexpected, n.f);
+                unexpected += '`';
+            } else if (n.kind == Number::u64) {
+                unexpected = describe_number_value("integer", n.u);
+            } else {
+                unexpected = describe_number_value("integer", n.i);
+            }
+            break;
         }
-        break;
-    }
-    case '"': {
-        ++index_;
-        std::string_view s;
-        if (!parse_str(s)) return false;
-        unexpected = "string " + quoted_for_message(s);
-        break;
-    }
-    case '[': unexpected = "sequence"; break;
-    case '{': unexpected = "map"; break;
-    default: return peek_error(Code::expected_value);
+        case '"': {
+            ++index_;
+            std::string_view s;
+            if (!parse_str(s)) return false;
+            unexpected = "string " + quoted_for_message(s);
+            break;
+        }
+        case '[':
+            unexpected = "sequence";
+            break;
+        case '{':
+            unexpected = "map";
+            break;
+        default:
+            return peek_error(Code::expected_value);
     }
     std::string text = "invalid type: ";
     text += unexpected;
@@ -613,16 +648,34 @@ bool Reader::decode_hex_escape(std::uint16_t& out) {
 bool Reader::parse_escape() {
     if (index_ >= size_) return error(Code::eof_string);
     switch (data_[index_++]) {
-    case '"': scratch_ += '"'; return true;
-    case '\\': scratch_ += '\\'; return true;
-    case '/': scratch_ += '/'; return true;
-    case 'b': scratch_ += '\b'; return true;
-    case 'f': scratch_ += '\f'; return true;
-    case 'n': scratch_ += '\n'; return true;
-    case 'r': scratch_ += '\r'; return true;
-    case 't': scratch_ += '\t'; return true;
-    case 'u': break;
-    default: return error(Code::invalid_escape);
+        case '"':
+            scratch_ += '"';
+            return true;
+        case '\\':
+            scratch_ += '\\';
+            return true;
+        case '/':
+            scratch_ += '/';
+            return true;
+        case 'b':
+            scratch_ += '\b';
+            return true;
+        case 'f':
+            scratch_ += '\f';
+            return true;
+        case 'n':
+            scratch_ += '\n';
+            return true;
+        case 'r':
+            scratch_ += '\r';
+            return true;
+        case 't':
+            scratch_ += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return error(Code::invalid_escape);
     }
     std::uint16_t n1;
     if (!decode_hex_escape(n1)) return false;
@@ -661,14 +714,21 @@ bool Reader::ignore_str() {
 bool Reader::ignore_escape() {
     if (index_ >= size_) return error(Code::eof_string);
     switch (data_[index_++]) {
-    case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
-        return true;
-    case 'u': {
-        std::uint16_t ignored;
-        return decode_hex_escape(ignored);
-    }
-    default:
-        return error(Code::invalid_escape);
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+            return true;
+        case 'u': {
+            std::uint16_t ignored;
+            return decode_hex_escape(ignored);
+        }
+        default:
+            return error(Code::invalid_escape);
     }
 }
 
@@ -723,24 +783,47 @@ bool Reader::skip_value() {
         if (c < 0) return peek_error(Code::eof_value);
         int frame = 0;
         switch (c) {
-        case 'n': ++index_; if (!parse_ident("ull")) return false; break;
-        case 't': ++index_; if (!parse_ident("rue")) return false; break;
-        case 'f': ++index_; if (!parse_ident("alse")) return false; break;
-        case '-': ++index_; if (!ignore_integer()) return false; break;
-        case '0': case '1': case '2': case '3': case '4':
-        case '5': case '6': case '7': case '8': case '9':
-            if (!ignore_integer()) return false;
-            break;
-        case '"': ++index_; if (!ignore_str()) return false; break;
-        case '[':
-        case '{':
-            if (enclosing) frames_ += static_cast<char>(enclosing);
-            enclosing = 0;
-            ++index_;
-            frame = c;
-            break;
-        default:
-            return peek_error(Code::expected_value);
+            case 'n':
+                ++index_;
+                if (!parse_ident("ull")) return false;
+                break;
+            case 't':
+                ++index_;
+                if (!parse_ident("rue")) return false;
+                break;
+            case 'f':
+                ++index_;
+                if (!parse_ident("alse")) return false;
+                break;
+            case '-':
+                ++index_;
+                if (!ignore_integer()) return false;
+                break;
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9':
+                if (!ignore_integer()) return false;
+                break;
+            case '"':
+                ++index_;
+                if (!ignore_str()) return false;
+                break;
+            case '[':
+            case '{':
+                if (enclosing) frames_ += static_cast<char>(enclosing);
+                enclosing = 0;
+                ++index_;
+                frame = c;
+                break;
+            default:
+                return peek_error(Code::expected_value);
         }
 
         bool accept_comma;
@@ -899,9 +982,9 @@ bool Reader::read_float(float& out) {
     if (!read_number(n, "f32")) return false;
     // Integers convert directly (one rounding); doubles round to the nearest float, and beyond
     // the float range to infinity.
-    out = n.kind == Number::f64 ? static_cast<float>(n.f)
-        : n.kind == Number::u64 ? static_cast<float>(n.u)
-                                : static_cast<float>(n.i);
+    out = n.kind == Number::f64   ? static_cast<float>(n.f)
+          : n.kind == Number::u64 ? static_cast<float>(n.u)
+                                  : static_cast<float>(n.i);
     return true;
 }
 
@@ -978,10 +1061,14 @@ bool Reader::member_colon() {
 bool Reader::end_object(bool ok) {
     ++remaining_depth_;
     const int c = skip_white();
-    if (c == '}') ++index_;
-    else if (c == ',') peek_error(Code::trailing_comma);
-    else if (c < 0) peek_error(Code::eof_object);
-    else peek_error(Code::trailing_characters);
+    if (c == '}')
+        ++index_;
+    else if (c == ',')
+        peek_error(Code::trailing_comma);
+    else if (c < 0)
+        peek_error(Code::eof_object);
+    else
+        peek_error(Code::trailing_characters);
     if (!ok || failed_) {
         place_pending();
         return false;

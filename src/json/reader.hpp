@@ -66,7 +66,6 @@ public:
     struct Number;
 
 private:
-
     int peek() const noexcept { return index_ < size_ ? static_cast<unsigned char>(data_[index_]) : -1; }
     int peek_or_nul() const noexcept { return index_ < size_ ? static_cast<unsigned char>(data_[index_]) : 0; }
     int skip_white() noexcept;

@@ -11,8 +11,8 @@
 
 // Declares the members of Name in order, and its name for diagnostics ("struct LoginRequest").
 // Use at namespace scope, after the struct.
-#define TESSARO_RECORD(Name, Members)                 \
-    BOOST_DESCRIBE_STRUCT(Name, (), Members)          \
+#define TESSARO_RECORD(Name, Members)        \
+    BOOST_DESCRIBE_STRUCT(Name, (), Members) \
     [[maybe_unused]] constexpr std::string_view record_name(const Name*) { return #Name; }
 
 namespace tessaro::json {

@@ -36,8 +36,10 @@ void append_shortest_impl(std::string& out, F value) {
     int exponent = 0;
     bool negative_exp = false;
     for (++p; p != result.ptr; ++p) {
-        if (*p == '-') negative_exp = true;
-        else if (*p != '+') exponent = exponent * 10 + (*p - '0');
+        if (*p == '-')
+            negative_exp = true;
+        else if (*p != '+')
+            exponent = exponent * 10 + (*p - '0');
     }
     if (negative_exp) exponent = -exponent;
 
@@ -125,13 +127,17 @@ void Writer::signed_number(std::int64_t value) {
 }
 
 void Writer::number(float value) {
-    if (std::isfinite(value)) append_shortest(out_, value);
-    else null();
+    if (std::isfinite(value))
+        append_shortest(out_, value);
+    else
+        null();
 }
 
 void Writer::number(double value) {
-    if (std::isfinite(value)) append_shortest(out_, value);
-    else null();
+    if (std::isfinite(value))
+        append_shortest(out_, value);
+    else
+        null();
 }
 
 void Writer::next_item() {

@@ -57,8 +57,8 @@ std::string diagnostic_text(SQLSMALLINT type, SQLHANDLE handle) {
     message.resize(message.find('\0') == std::string::npos ? message.size() : message.find('\0'));
     // Driver messages come in the database's encoding unless they already are UTF-8.
     if (utf8_error(message)) message = from_cp1252(message);
-    return "State: " + std::string(reinterpret_cast<const char*>(state)) +
-           ", Native error: " + std::to_string(native) + ", Message: " + message;
+    return "State: " + std::string(reinterpret_cast<const char*>(state)) + ", Native error: " + std::to_string(native) +
+           ", Message: " + message;
 }
 
 Result<void> check(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle) {

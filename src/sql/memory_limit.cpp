@@ -63,9 +63,7 @@ constexpr std::size_t plain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 std::size_t allocated() noexcept { return live.load(std::memory_order_relaxed); }
 
-float fraction_in_use() noexcept {
-    return static_cast<float>(allocated()) / static_cast<float>(limit);
-}
+float fraction_in_use() noexcept { return static_cast<float>(allocated()) / static_cast<float>(limit); }
 
 }  // namespace tessaro::memory
 

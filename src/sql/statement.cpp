@@ -36,8 +36,8 @@ Result<Value> read_text(SQLHSTMT statement, SQLUSMALLINT column) {
         }
         if (auto ok = check(code, SQL_HANDLE_STMT, statement); !ok) return std::unexpected(ok.error());
         if (indicator == SQL_NULL_DATA) return std::nullopt;
-        const std::size_t length = indicator == SQL_NO_TOTAL ? std::strlen(buffer)
-                                                             : static_cast<std::size_t>(std::min(indicator, piece - 1));
+        const std::size_t length =
+            indicator == SQL_NO_TOTAL ? std::strlen(buffer) : static_cast<std::size_t>(std::min(indicator, piece - 1));
         bytes.append(buffer, length);
         break;
     }

@@ -31,15 +31,17 @@ TEST(DatabaseFailure, AnswersStateTextAndLogsEachFailedResponseOnce) {
     const std::vector<Case> cases = {
         {"/login", R"({"username":"mmueller","password":"Sommer2024","branch":1})", 500, state},
         {"/get_user", "1", 500, state},
-        {"/get_rehamittel", R"({"number":"4701","search_reha_nr":true,"search_register_number":true,)"
-                            R"("search_inventory_number":true})",
+        {"/get_rehamittel",
+         R"({"number":"4701","search_reha_nr":true,"search_register_number":true,)"
+         R"("search_inventory_number":true})",
          500, state},
         {"/get_process", "20001", 500, state},
         {"/get_processes", "{}", 500, state},
         // Answers that need no statement come as before.
         {"/get_user", "abc", 200, failure_body("Benutzer nicht gefunden")},
-        {"/get_rehamittel", R"({"number":"4701","search_reha_nr":false,"search_register_number":false,)"
-                            R"("search_inventory_number":false})",
+        {"/get_rehamittel",
+         R"({"number":"4701","search_reha_nr":false,"search_register_number":false,)"
+         R"("search_inventory_number":false})",
          400, failure_body("Es muss mindestens einen Suchparameter geben")},
         {"/get_process", "-1", 400, failure_body("Ungültige Vorgangsnummer")},
     };

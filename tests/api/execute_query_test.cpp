@@ -73,8 +73,8 @@ TEST_F(ExecuteQuery, FirstFailureAnswers500AndEarlierEffectsStay) {
 }
 
 TEST_F(ExecuteQuery, NeedsTheToken) {
-    auto reply = request(Call{"POST", service->url("/execute_query"),
-                              "UPDATE Filiale SET NAME2 = 'ohne' WHERE FilialeNr = 3", {}, "wrong"});
+    auto reply = request(Call{
+        "POST", service->url("/execute_query"), "UPDATE Filiale SET NAME2 = 'ohne' WHERE FilialeNr = 3", {}, "wrong"});
     EXPECT_EQ(reply.status, 401);
     EXPECT_EQ(reply.body, R"({"success":false,"message":"Kein gültiger API-Key","data":null})");
     EXPECT_EQ(scalar(service->database(), "SELECT NAME2 FROM Filiale WHERE FilialeNr = 3"), "Filiale Süd");

@@ -64,8 +64,10 @@ TEST_F(GetProcess, ReadsTheBodyAsOneNumber) {
         SCOPED_TRACE(c.name);
         auto reply = call("/get_process", c.body);
         EXPECT_EQ(reply.status, c.status);
-        if (c.status == 200) EXPECT_TRUE(reply.body.starts_with(c.expected)) << reply.body;
-        else EXPECT_EQ(reply.body, c.expected);
+        if (c.status == 200)
+            EXPECT_TRUE(reply.body.starts_with(c.expected)) << reply.body;
+        else
+            EXPECT_EQ(reply.body, c.expected);
     }
 }
 
@@ -111,8 +113,8 @@ TEST_F(GetProcesses, EmptyResultIsAnEmptyList) {
 TEST_F(GetProcesses, ConditionsInTheirOrderWithDatesAsParameters) {
     auto reply = call("/get_processes", R"({"date_to":"2024-12-31","date_from":"2024-01-01","classification":3})");
     EXPECT_EQ(numbers_of("process_number", reply.body), (std::vector<unsigned long>{20003, 20008}));
-    EXPECT_TRUE(service->wait_for_log(
-        "FROM Vorgang v WHERE v.KlassifizierungId = 3 AND v.Datum >= ? AND v.Datum <= ?\n"))
+    EXPECT_TRUE(
+        service->wait_for_log("FROM Vorgang v WHERE v.KlassifizierungId = 3 AND v.Datum >= ? AND v.Datum <= ?\n"))
         << service->log();
 }
 

@@ -28,8 +28,9 @@ struct Search {
 TEST_F(GetRehamittel, SearchesInOrderAndStopsAtTheFirstOutcome) {
     const std::string not_found = "Rehamittel nicht gefunden";
     const std::string no_search = "Es muss mindestens einen Suchparameter geben";
-    const std::string conversion = "State: 22018, Native error: 257, Message: Implicit conversion from datatype "
-                                   "'VARCHAR' to 'INT' is not allowed.  Use the CONVERT function to run this query.";
+    const std::string conversion =
+        "State: 22018, Native error: 257, Message: Implicit conversion from datatype "
+        "'VARCHAR' to 'INT' is not allowed.  Use the CONVERT function to run this query.";
     // 815001 is the register number of aid 4703 and the inventory number of aid 4705.
     const std::vector<Search> cases = {
         {"register number before inventory number", rm_body("815001", true, true, true), 200, 4703},
@@ -50,8 +51,9 @@ TEST_F(GetRehamittel, SearchesInOrderAndStopsAtTheFirstOutcome) {
         {"empty aid number", rm_body("", true, true, true), 500, 0, conversion},
         {"switch missing", R"({"number":"1","search_reha_nr":true,"search_register_number":true})", 400, 0,
          "missing field `search_inventory_number` at line 1 column 66"},
-        {"number not a string", R"({"number":1,"search_reha_nr":true,"search_register_number":true,)"
-                                R"("search_inventory_number":true})",
+        {"number not a string",
+         R"({"number":1,"search_reha_nr":true,"search_register_number":true,)"
+         R"("search_inventory_number":true})",
          400, 0, "invalid type: integer `1`, expected a string at line 1 column 11"},
     };
     for (const auto& c : cases) {
@@ -71,26 +73,26 @@ TEST_F(GetRehamittel, AnswersTheWholeRecordInOrder) {
     // Aid 4703: EIGEN 2, no chassis number, no storage place.
     auto reply = call("/get_rehamittel", rm_body("815001", false, true, false));
     EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.body,
-              success_body(
-                  R"({"reha_nr":4703,"short_description":"Rollator Vital","description1":"Rollator Vital",)"
-                  R"("description2":"faltbar","model":"Vital 60","fahrg_nr":null,"serien_nr":"SN-2022-004703",)"
-                  R"("sitzbreite":null,"sonstiges":null,"register_number":"815001","inventory_number":"INV-4703",)"
-                  R"("himi_nr":"10.50.04.0001","product_group_number":"13","product_group_name":"Rollatoren",)"
-                  R"("status":1,"reha_status":"beim Kunden","storage_place_description":null,)"
-                  R"("storage_place_number":null,"kt_nr":2,"own":false,"customer_number":10007})"));
+    EXPECT_EQ(
+        reply.body,
+        success_body(R"({"reha_nr":4703,"short_description":"Rollator Vital","description1":"Rollator Vital",)"
+                     R"("description2":"faltbar","model":"Vital 60","fahrg_nr":null,"serien_nr":"SN-2022-004703",)"
+                     R"("sitzbreite":null,"sonstiges":null,"register_number":"815001","inventory_number":"INV-4703",)"
+                     R"("himi_nr":"10.50.04.0001","product_group_number":"13","product_group_name":"Rollatoren",)"
+                     R"("status":1,"reha_status":"beim Kunden","storage_place_description":null,)"
+                     R"("storage_place_number":null,"kt_nr":2,"own":false,"customer_number":10007})"));
 
     // Aid 4710: product group, status and storage place have no rows; the aid is still found.
     reply = call("/get_rehamittel", rm_body("4710", true, false, false));
     EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.body,
-              success_body(
-                  R"({"reha_nr":4710,"short_description":"Sonderanfertigung",)"
-                  R"("description1":"Sitzschale Sonderbau","description2":null,"model":null,"fahrg_nr":null,)"
-                  R"("serien_nr":null,"sitzbreite":null,"sonstiges":null,"register_number":"R-99-0010",)"
-                  R"("inventory_number":"INV-4710","himi_nr":null,"product_group_number":null,)"
-                  R"("product_group_name":null,"status":9,"reha_status":null,"storage_place_description":null,)"
-                  R"("storage_place_number":null,"kt_nr":1,"own":false,"customer_number":10001})"));
+    EXPECT_EQ(
+        reply.body,
+        success_body(R"({"reha_nr":4710,"short_description":"Sonderanfertigung",)"
+                     R"("description1":"Sitzschale Sonderbau","description2":null,"model":null,"fahrg_nr":null,)"
+                     R"("serien_nr":null,"sitzbreite":null,"sonstiges":null,"register_number":"R-99-0010",)"
+                     R"("inventory_number":"INV-4710","himi_nr":null,"product_group_number":null,)"
+                     R"("product_group_name":null,"status":9,"reha_status":null,"storage_place_description":null,)"
+                     R"("storage_place_number":null,"kt_nr":1,"own":false,"customer_number":10001})"));
 }
 
 TEST_F(GetRehamittel, MembersTakeTheirColumnsTypes) {
@@ -104,10 +106,12 @@ TEST_F(GetRehamittel, MembersTakeTheirColumnsTypes) {
         {"EIGEN 0", "4702", {R"("own":false)"}},
         {"EIGEN 2", "4703", {R"("own":false)"}},
         {"EIGEN NULL", "4709", {R"("own":null)"}},
-        {"product group is text, status a number", "4708",
+        {"product group is text, status a number",
+         "4708",
          {R"("product_group_number":"14","product_group_name":"Pflegebetten","status":6,)"
           R"("reha_status":"Tausch/Rücknahme reserviert")"}},
-        {"no product group, but status and storage place", "4709",
+        {"no product group, but status and storage place",
+         "4709",
          {R"("product_group_number":null,"product_group_name":null,"status":2,"reha_status":"im Lager",)"
           R"("storage_place_description":"Filiale Nord Lager","storage_place_number":4,"kt_nr":null,)"}},
         {"payer and customer numbers", "4711", {R"("kt_nr":2,"own":true,"customer_number":10002})"}},

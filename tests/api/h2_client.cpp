@@ -32,9 +32,9 @@ H2Client::H2Client(unsigned short port) {
     nghttp2_session_callbacks* callbacks = nullptr;
     nghttp2_session_callbacks_new(&callbacks);
     nghttp2_session_callbacks_set_on_header_callback(
-        callbacks, [](nghttp2_session* session, const nghttp2_frame* frame, const std::uint8_t* name,
-                      std::size_t name_length, const std::uint8_t* value, std::size_t value_length, std::uint8_t,
-                      void*) {
+        callbacks,
+        [](nghttp2_session* session, const nghttp2_frame* frame, const std::uint8_t* name, std::size_t name_length,
+           const std::uint8_t* value, std::size_t value_length, std::uint8_t, void*) {
             if (auto* stream = stream_of(session, frame->hd.stream_id)) {
                 std::string key(reinterpret_cast<const char*>(name), name_length);
                 std::string text(reinterpret_cast<const char*>(value), value_length);
@@ -57,7 +57,8 @@ H2Client::H2Client(unsigned short port) {
             if (frame->hd.type == NGHTTP2_GOAWAY) self.goaway_last_stream_ = frame->goaway.last_stream_id;
             if (frame->hd.type == NGHTTP2_PING && (frame->hd.flags & NGHTTP2_FLAG_ACK)) ++self.pings_answered_;
             if (frame->hd.type == NGHTTP2_RST_STREAM) {
-                if (auto* stream = stream_of(session, frame->hd.stream_id)) stream->reset = frame->rst_stream.error_code;
+                if (auto* stream = stream_of(session, frame->hd.stream_id))
+                    stream->reset = frame->rst_stream.error_code;
             }
             return 0;
         });

@@ -5,10 +5,10 @@
 
 #include <thread>
 
+#include "front_case.hpp"
 #include "h2_client.hpp"
 #include "https_certificates.hpp"
 #include "in_process_server.hpp"
-#include "front_case.hpp"
 #include "support.hpp"
 
 namespace tessaro::test {
@@ -53,8 +53,8 @@ protected:
         const auto& protocol = GetParam();
         Call call;
         call.method = std::move(method);
-        call.url = protocol.tls ? "https://127.0.0.1:" + std::to_string(https->port()) + std::string(path)
-                                : plain->url(path);
+        call.url =
+            protocol.tls ? "https://127.0.0.1:" + std::to_string(https->port()) + std::string(path) : plain->url(path);
         call.http_version = protocol.asked;
         if (protocol.tls) call.ca_file = ca->root_file().string();
         return call;
@@ -71,19 +71,38 @@ Service* EveryProtocol::https = nullptr;
 TEST_P(EveryProtocol, FrontStepsAndRouterDefaultsAnswerTheSame) {
     const std::vector<FrontCase> cases = {
         {"header missing", "POST", "/login", {}, "{}", 400, "`Authorization` header is missing", text_plain, ""},
-        {"lower-case scheme", "POST", "/login", {"Authorization: bearer test-token"}, "{}", 400,
-         "`Authorization` header must be a bearer token", text_plain, ""},
+        {"lower-case scheme",
+         "POST",
+         "/login",
+         {"Authorization: bearer test-token"},
+         "{}",
+         400,
+         "`Authorization` header must be a bearer token",
+         text_plain,
+         ""},
         {"wrong token", "GET", "/version", {"Authorization: Bearer wrong"}, {}, 401, unauthorized_body, "", ""},
         {"version", "GET", "/version", {"Authorization: Bearer test-token"}, {}, 200, version_body, "", ""},
         {"unknown path", "POST", "/nowhere", {}, "{}", 404, "", "", ""},
-        {"POST to a GET route", "POST", "/version", {"Authorization: Bearer test-token"}, "", 405, "", "",
-         "GET,HEAD"},
+        {"POST to a GET route", "POST", "/version", {"Authorization: Bearer test-token"}, "", 405, "", "", "GET,HEAD"},
         {"GET to a POST route", "GET", "/login", {"Authorization: Bearer test-token"}, {}, 405, "", "", "POST"},
-        {"body one byte over the limit", "POST", "/login", {"Authorization: Bearer wrong"},
-         std::string(52428801, 'a'), 413, "Failed to buffer the request body: length limit exceeded", text_plain,
+        {"body one byte over the limit",
+         "POST",
+         "/login",
+         {"Authorization: Bearer wrong"},
+         std::string(52428801, 'a'),
+         413,
+         "Failed to buffer the request body: length limit exceeded",
+         text_plain,
          ""},
-        {"body at the limit is read, then the token decides", "POST", "/login", {"Authorization: Bearer wrong"},
-         std::string(52428800, 'a'), 401, unauthorized_body, "", ""},
+        {"body at the limit is read, then the token decides",
+         "POST",
+         "/login",
+         {"Authorization: Bearer wrong"},
+         std::string(52428800, 'a'),
+         401,
+         unauthorized_body,
+         "",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,27 +164,27 @@ TEST_P(EveryProtocol, ManyConcurrentStreamsShareOneConnection) {
         t.easy = curl_easy_init();
         std::string path;
         switch (i % 3) {
-        case 0:
-            path = "/version";
-            t.headers = curl_slist_append(t.headers, "Authorization: Bearer test-token");
-            t.expected_status = 200;
-            t.expected_body = version_body;
-            break;
-        case 1:  // 1.5 MiB: over the 1 MiB stream window; all of them together over the connection window
-            path = "/login";
-            t.upload = std::string(1536 * 1024, static_cast<char>('a' + i % 26));
-            t.headers = curl_slist_append(t.headers, "Authorization: Bearer wrong");
-            t.headers = curl_slist_append(t.headers, "Expect:");
-            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, t.upload.data());
-            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.upload.size()));
-            t.expected_status = 401;
-            t.expected_body = unauthorized_body;
-            break;
-        default:
-            path = "/login";
-            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, "{}");
-            t.expected_status = 400;
-            t.expected_body = "`Authorization` header is missing";
+            case 0:
+                path = "/version";
+                t.headers = curl_slist_append(t.headers, "Authorization: Bearer test-token");
+                t.expected_status = 200;
+                t.expected_body = version_body;
+                break;
+            case 1:  // 1.5 MiB: over the 1 MiB stream window; all of them together over the connection window
+                path = "/login";
+                t.upload = std::string(1536 * 1024, static_cast<char>('a' + i % 26));
+                t.headers = curl_slist_append(t.headers, "Authorization: Bearer wrong");
+                t.headers = curl_slist_append(t.headers, "Expect:");
+                curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, t.upload.data());
+                curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.upload.size()));
+                t.expected_status = 401;
+                t.expected_body = unauthorized_body;
+                break;
+            default:
+                path = "/login";
+                curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, "{}");
+                t.expected_status = 400;
+                t.expected_body = "`Authorization` header is missing";
         }
         curl_easy_setopt(t.easy, CURLOPT_URL, (base.url + path).c_str());
         curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.headers);
@@ -221,17 +240,18 @@ TEST(H2Multiplex, ManyStreamsOnOnePlainConnection) {
     std::vector<Expected> expected;
     for (int i = 0; i < 150; ++i) {
         switch (i % 3) {
-        case 0:
-            expected.push_back({client.submit("GET", "/version", Headers{{"authorization", "Bearer t"}}), 200,
-                                version_body});
-            break;
-        case 1:
-            expected.push_back({client.submit("POST", "/login", Headers{{"authorization", "Bearer wrong"}},
-                                              std::string(1536 * 1024, static_cast<char>('a' + i % 26))),
-                                401, unauthorized_body});
-            break;
-        default:
-            expected.push_back({client.submit("HEAD", "/version", Headers{{"authorization", "Bearer t"}}), 200, ""});
+            case 0:
+                expected.push_back(
+                    {client.submit("GET", "/version", Headers{{"authorization", "Bearer t"}}), 200, version_body});
+                break;
+            case 1:
+                expected.push_back({client.submit("POST", "/login", Headers{{"authorization", "Bearer wrong"}},
+                                                  std::string(1536 * 1024, static_cast<char>('a' + i % 26))),
+                                    401, unauthorized_body});
+                break;
+            default:
+                expected.push_back(
+                    {client.submit("HEAD", "/version", Headers{{"authorization", "Bearer t"}}), 200, ""});
         }
     }
     ASSERT_TRUE(client.run_until(
@@ -291,9 +311,8 @@ TEST(H2BodyLimit, DeclaredAndSentOverTheLimitAre413) {
 TEST(H2Stop, StreamsInFlightAreFinishedThenTheConnectionCloses) {
     InProcessServer server;
     H2Client client(server.port());
-    auto in_flight = client.submit("POST", "/login",
-                                   Headers{{"authorization", "Bearer wrong"}, {"content-length", "10"}},
-                                   "0123456789", 4);
+    auto in_flight = client.submit(
+        "POST", "/login", Headers{{"authorization", "Bearer wrong"}, {"content-length", "10"}}, "0123456789", 4);
     client.ping();
     ASSERT_TRUE(client.run_until([&] { return client.pings_answered() == 1; }));
 

@@ -55,8 +55,8 @@ Cert make_cert(EVP_PKEY* key, const char* common_name, long serial, X509* issuer
     X509_set_pubkey(cert.get(), key);
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Test"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(common_name), -1, -1,
+                               0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
@@ -127,8 +127,8 @@ TestCa::~TestCa() = default;
 
 CertificateFiles TestCa::issue(long serial, KeyForm form) const {
     Key key = form == KeyForm::pkcs1_rsa ? rsa_key() : ec_key();
-    Cert leaf = make_cert(key.get(), "localhost", serial, keys_->intermediate.get(), keys_->intermediate_key.get(),
-                          false);
+    Cert leaf =
+        make_cert(key.get(), "localhost", serial, keys_->intermediate.get(), keys_->intermediate_key.get(), false);
     return CertificateFiles{cert_pem(leaf.get()) + cert_pem(keys_->intermediate.get()),
                             key_pem(key.get(), form != KeyForm::pkcs8_ec)};
 }

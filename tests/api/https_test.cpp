@@ -105,7 +105,8 @@ std::vector<FallbackCase> fallback_cases() {
         {"KeyWithoutCertificate", {{"key.pem", good.key}}},
         {"KeyOfAnotherCertificate", {{"cert.pem", good.cert}, {"key.pem", unrelated_key_pem()}}},
         {"CertificateNotPem", {{"cert.pem", "not a certificate\n"}, {"key.pem", good.key}}},
-        {"KeyNotPem", {{"cert.pem", good.cert}, {"key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"}}},
+        {"KeyNotPem",
+         {{"cert.pem", good.cert}, {"key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"}}},
         {"EncryptedKey", {{"cert.pem", good.cert}, {"key.pem", encrypted_key_pem(good.key)}}},
         {"BrokenIntermediate",
          {{"cert.pem", good.cert.substr(0, good.cert.rfind("-----END")) + "\n"}, {"key.pem", good.key}}},
@@ -123,8 +124,8 @@ protected:
         ca().issue(43).write_to(dir->path);
         tls = http::load_tls(dir->path / "cert.pem", dir->path / "key.pem");
         ASSERT_TRUE(tls);
-        server = new InProcessServer(http::Limits{std::chrono::seconds(1200), 52428800, std::chrono::seconds(1)},
-                                     tls, "test-token");
+        server = new InProcessServer(http::Limits{std::chrono::seconds(1200), 52428800, std::chrono::seconds(1)}, tls,
+                                     "test-token");
     }
     static void TearDownTestSuite() {
         delete server;
@@ -145,12 +146,9 @@ TEST_F(HttpsConnections, AlpnPrefersH2AndFallsBackToHttp1) {
         std::string selected;
     };
     const Case cases[] = {
-        {{"h2", "http/1.1"}, "h2"},
-        {{"http/1.1", "h2"}, "h2"},
-        {{"http/1.1"}, "http/1.1"},
-        {{"h2"}, "h2"},
-        {{"spdy/3", "h2c"}, ""},
-        {{}, ""},
+        {{"h2", "http/1.1"}, "h2"}, {{"http/1.1", "h2"}, "h2"},
+        {{"http/1.1"}, "http/1.1"}, {{"h2"}, "h2"},
+        {{"spdy/3", "h2c"}, ""},    {{}, ""},
     };
     for (const auto& c : cases) {
         auto presented = tls_probe(server->port(), c.offered);

@@ -50,17 +50,21 @@ struct Workdir {
         }
         exec(database, "CREATE TABLE q (n INTEGER, t TEXT)");
         write_file(dir.path / "config.json",
-                   "{\"db_driver_name\":\"" + library + "\",\"db_ip\":\"localhost\",\"db_port\":\"5000\","
-                   "\"db_name\":\"" + database.string() + "\",\"db_user\":\"\",\"db_pw\":\"\","
-                   "\"rest_ip\":\"127.0.0.1\",\"rest_port\":\"0\",\"token\":\"test-token\"}");
+                   "{\"db_driver_name\":\"" + library +
+                       "\",\"db_ip\":\"localhost\",\"db_port\":\"5000\","
+                       "\"db_name\":\"" +
+                       database.string() +
+                       "\",\"db_user\":\"\",\"db_pw\":\"\","
+                       "\"rest_ip\":\"127.0.0.1\",\"rest_port\":\"0\",\"token\":\"test-token\"}");
     }
     std::string log() const { return read_file(dir.path / "logs" / "log"); }
     // The values of q.n in insertion order, e.g. "1,3".
     std::string q() const { return scalar(database, "SELECT ifnull(group_concat(n), '') FROM q"); }
     // Every file the run left besides the working directory's own.
     std::map<std::string, std::string> result_files() const {
-        static const std::set<std::string> own = {"config.json", "in.sql", "run-output.txt", "business.db",
-                                                  "business.db-wal", "business.db-shm", "business.db-journal"};
+        static const std::set<std::string> own = {"config.json",        "in.sql",          "run-output.txt",
+                                                  "business.db",        "business.db-wal", "business.db-shm",
+                                                  "business.db-journal"};
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(dir.path)) {
             auto name = fs::relative(entry.path(), dir.path).string();
@@ -110,34 +114,80 @@ TEST_P(QueryMode, RunsEachCase) {
     const std::string failed = "Fehler bei query: State: *";
     const std::vector<QueryCase> cases = {
         {"two SELECTs", "SELECT 1;SELECT 2", "out.txt", {{"out_0.txt", "1\n"}, {"out_1.txt", "2\n"}}},
-        {"rows and columns, NULL and value text", "SELECT n, t, '.25', '-.5', NULL FROM q ORDER BY n", "res.csv",
-         {{"res_0.txt", "1 | .x | 0.25 | -.5 | NULL\n2 | NULL | 0.25 | -.5 | NULL\n"}}, "1,2", true, "",
+        {"rows and columns, NULL and value text",
+         "SELECT n, t, '.25', '-.5', NULL FROM q ORDER BY n",
+         "res.csv",
+         {{"res_0.txt", "1 | .x | 0.25 | -.5 | NULL\n2 | NULL | 0.25 | -.5 | NULL\n"}},
+         "1,2",
+         true,
+         "",
          "INSERT INTO q (n, t) VALUES (1, '.x'), (2, NULL)"},
         {"UPDATE and an empty SELECT give OK",
-         "UPDATE q SET t = 'u' WHERE n = 1;SELECT n FROM q WHERE n > 5;UPDATE q SET t = 'v' WHERE n = 9", "out.txt",
-         {{"out_0.txt", "OK"}, {"out_1.txt", "OK"}, {"out_2.txt", "OK"}}, "1", true, "",
+         "UPDATE q SET t = 'u' WHERE n = 1;SELECT n FROM q WHERE n > 5;UPDATE q SET t = 'v' WHERE n = 9",
+         "out.txt",
+         {{"out_0.txt", "OK"}, {"out_1.txt", "OK"}, {"out_2.txt", "OK"}},
+         "1",
+         true,
+         "",
          "INSERT INTO q (n) VALUES (1)"},
         {"second of three fails: the third does not run",
-         "INSERT INTO q (n) VALUES (1);\nSELECT x FROM nowhere;\nINSERT INTO q (n) VALUES (3)", "out.txt",
-         {{"out_0.txt", "OK"}, {"out_1.txt", failed}}, "1", false},
-        {"empty pieces are not numbered", ";;SELECT 1;;;SELECT 2;", "out.txt",
+         "INSERT INTO q (n) VALUES (1);\nSELECT x FROM nowhere;\nINSERT INTO q (n) VALUES (3)",
+         "out.txt",
+         {{"out_0.txt", "OK"}, {"out_1.txt", failed}},
+         "1",
+         false},
+        {"empty pieces are not numbered",
+         ";;SELECT 1;;;SELECT 2;",
+         "out.txt",
          {{"out_0.txt", "1\n"}, {"out_1.txt", "2\n"}}},
         {"no statements", ";;", "out.txt", {}},
-        {"a trailing line feed is sent as a last statement, which runs without a result set", "SELECT 1;\n",
-         "out.txt", {{"out_0.txt", "1\n"}, {"out_1.txt", "OK"}}, "", true,
+        {"a trailing line feed is sent as a last statement, which runs without a result set",
+         "SELECT 1;\n",
+         "out.txt",
+         {{"out_0.txt", "1\n"}, {"out_1.txt", "OK"}},
+         "",
+         true,
          "INFO tessaro::sql: SQL: \n\n"},
-        {"existing result files are replaced", "SELECT 1", "out.txt", {{"out_0.txt", "1\n"}}, "", true, "", "",
+        {"existing result files are replaced",
+         "SELECT 1",
+         "out.txt",
+         {{"out_0.txt", "1\n"}},
+         "",
+         true,
+         "",
+         "",
          {{"out_0.txt", "a longer old content\n"}}},
         {"output path without a dot: empty base", "SELECT 1", "out", {{"_0.txt", "1\n"}}},
-        {"the last dot of the whole path cuts, also in a directory name", "SELECT 1", "dir.v2/out",
+        {"the last dot of the whole path cuts, also in a directory name",
+         "SELECT 1",
+         "dir.v2/out",
          {{"dir_0.txt", "1\n"}}},
-        {"results in a subdirectory", "SELECT 1", "sub/r.txt", {{"sub/r_0.txt", "1\n"}, {"sub/keep", "x"}}, "", true,
-         "", "", {{"sub/keep", "x"}}},
+        {"results in a subdirectory",
+         "SELECT 1",
+         "sub/r.txt",
+         {{"sub/r_0.txt", "1\n"}, {"sub/keep", "x"}},
+         "",
+         true,
+         "",
+         "",
+         {{"sub/keep", "x"}}},
         {"output directory missing: stops after the first statement",
-         "INSERT INTO q (n) VALUES (1);INSERT INTO q (n) VALUES (2)", "missing/out.txt", {}, "1", false,
+         "INSERT INTO q (n) VALUES (1);INSERT INTO q (n) VALUES (2)",
+         "missing/out.txt",
+         {},
+         "1",
+         false,
          output_failed},
-        {"windows-1252 text arrives as UTF-8", "SELECT KURZNAME, NAME2 FROM Filiale WHERE FilialeNr = 3", "out.txt",
-         {{"out_0.txt", "SÜD | Filiale Süd\n"}}, "", true, "", "", {}, true},
+        {"windows-1252 text arrives as UTF-8",
+         "SELECT KURZNAME, NAME2 FROM Filiale WHERE FilialeNr = 3",
+         "out.txt",
+         {{"out_0.txt", "SÜD | Filiale Süd\n"}},
+         "",
+         true,
+         "",
+         "",
+         {},
+         true},
     };
     for (const auto& c : cases) {
         if (c.sandbox_only && GetParam() != Driver::sandbox) continue;

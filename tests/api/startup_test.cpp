@@ -30,8 +30,7 @@ TEST(Startup, OnePathAloneLogsTheGermanErrorAndEnds) {
         auto run = run_program(dir.path, {option, "file.sql"});
         EXPECT_EQ(run.status, 0);
         auto log = read_file(dir.path / "logs" / "log");
-        EXPECT_NE(log.find("ERROR tessaro: Es müssen sowohl input als auch output angegeben werden"),
-                  std::string::npos)
+        EXPECT_NE(log.find("ERROR tessaro: Es müssen sowohl input als auch output angegeben werden"), std::string::npos)
             << log;
         EXPECT_EQ(log.find("STARTING SERVER"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(dir.path / "config.json"));
@@ -64,7 +63,7 @@ TEST(Startup, WithoutConfigListensOnTheDefaultsAndWritesThem) {
     EXPECT_EQ(m[7], "127.0.0.1");
     EXPECT_EQ(m[8], "8080");
     EXPECT_EQ(m[9].length(), 64);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((service.dir() / "config.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600) << "config.json holds the token and the database password";
     auto log = service.log();
@@ -79,8 +78,10 @@ TEST(Startup, WithoutConfigListensOnTheDefaultsAndWritesThem) {
 TEST(Startup, UnparsableConfigIsKeptAndTheDefaultsApply) {
     unsigned short port = free_port();
     // rest_port as a JSON number: the whole file is invalid.
-    auto original = "{\"db_ip\":\"db\",\"db_port\":\"1\",\"db_name\":\"n\",\"db_user\":\"u\",\"db_pw\":\"p\","
-                    "\"rest_ip\":\"127.0.0.1\",\"rest_port\":" + std::to_string(port) + ",\"token\":\"test-token\"}";
+    auto original =
+        "{\"db_ip\":\"db\",\"db_port\":\"1\",\"db_name\":\"n\",\"db_user\":\"u\",\"db_pw\":\"p\","
+        "\"rest_ip\":\"127.0.0.1\",\"rest_port\":" +
+        std::to_string(port) + ",\"token\":\"test-token\"}";
     Service service(Service::Options{.config = original, .sandbox = false, .wait_listening = false});
     ASSERT_TRUE(service.wait_for_log("LISTENING ON PORT 8080"));
     EXPECT_EQ(read_file(service.dir() / "config.json.invalid"), original);
@@ -116,9 +117,10 @@ TEST(Startup, MissingTokenIsGeneratedAndWrittenBack) {
 
 TEST(Startup, PortWithLeadingPlusIsAccepted) {
     unsigned short port = free_port();
-    Service service(Service::Options{.config = config_with(port, "+" + std::to_string(port),
-                                                           ",\"token\":\"test-token\""),
-                                     .sandbox = false, .wait_listening = false});
+    Service service(
+        Service::Options{.config = config_with(port, "+" + std::to_string(port), ",\"token\":\"test-token\""),
+                         .sandbox = false,
+                         .wait_listening = false});
     ASSERT_TRUE(service.wait_for_log("LISTENING ON PORT +" + std::to_string(port)));
     auto url = "http://127.0.0.1:" + std::to_string(port) + "/version";
     for (int i = 0; i < 100 && request(Call{"GET", url, std::nullopt, {}, "test-token"}).status != 200; ++i)
@@ -129,8 +131,8 @@ TEST(Startup, PortWithLeadingPlusIsAccepted) {
 TEST(Startup, UnusableAddressStopsTheStart) {
     for (std::string port : {"80a", "-1", "65536", "0x50", "+", " 80", "++80", "8080 "}) {
         SCOPED_TRACE("port '" + port + "'");
-        Service service(Service::Options{.config = config_with(0, port, ",\"token\":\"test-token\""),
-                                         .sandbox = false, .wait_listening = false});
+        Service service(Service::Options{
+            .config = config_with(0, port, ",\"token\":\"test-token\""), .sandbox = false, .wait_listening = false});
         auto status = service.wait_exit();
         ASSERT_TRUE(status.has_value());
         EXPECT_NE(*status, 0);

@@ -2,11 +2,11 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <sqlite3.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,8 +146,8 @@ Service::Service(Options options) {
     port_ = free_port();
     if (options.sandbox) make_sandbox_db(database());
     if (options.write_config)
-        write_file(dir_.path / "config.json", options.config ? *options.config
-                                                         : default_config(database().string(), port_, token_));
+        write_file(dir_.path / "config.json",
+                   options.config ? *options.config : default_config(database().string(), port_, token_));
     for (const auto& [name, content] : options.files) write_file(dir_.path / name, content);
     pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt");
     if (options.wait_listening && !wait_for_log("LISTENING ON PORT"))

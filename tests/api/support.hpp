@@ -95,7 +95,7 @@ struct Reply {
     long status = 0;
     std::string body;
     std::map<std::string, std::string> headers;  // lower-case names
-    long http_version = 0;                        // CURL_HTTP_VERSION_1_1, CURL_HTTP_VERSION_2_0, ...
+    long http_version = 0;                       // CURL_HTTP_VERSION_1_1, CURL_HTTP_VERSION_2_0, ...
     std::string header(std::string_view name) const;
 };
 

@@ -13,8 +13,8 @@ protected:
 };
 
 TEST_F(TimeLimit, SlowBodyIsCutOffWith408AndAnEmptyBody) {
-    auto answer = exchange(server_.port(),
-                           "POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer t\r\nContent-Length: 10\r\n\r\nabc");
+    auto answer = exchange(
+        server_.port(), "POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer t\r\nContent-Length: 10\r\n\r\nabc");
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << answer;
     EXPECT_NE(answer.find("Content-Length: 0\r\n"), std::string::npos) << answer;
     EXPECT_TRUE(answer.ends_with("\r\n\r\n")) << "no body";

@@ -161,10 +161,12 @@ TEST(JsonReader, DiagnosticsOfOtherMemberTypes) {
     const Case order_cases[] = {
         {order + "[{}]}", "missing field `nr` at line 1 column 50"},
         {order + R"([{"nr":1,"price":"x"}]})", R"(invalid type: string "x", expected f32 at line 1 column 67)"},
-        {order + R"([{"nr":1,"price":1,"active":1}]})", "invalid type: integer `1`, expected a boolean at line 1 column 76"},
+        {order + R"([{"nr":1,"price":1,"active":1}]})",
+         "invalid type: integer `1`, expected a boolean at line 1 column 76"},
         {order + R"([{"nr":1,"price":1,"active":true},]})", "trailing comma at line 1 column 82"},
         {order + "{}}", "invalid type: map, expected a sequence at line 1 column 47"},
-        {R"({"delete":"","payload":0,"positions":[],"tags":[1]})", "invalid type: integer `1`, expected a string at line 1 column 49"},
+        {R"({"delete":"","payload":0,"positions":[],"tags":[1]})",
+         "invalid type: integer `1`, expected a string at line 1 column 49"},
         {order + R"([],"customer":"5"})", R"(invalid type: string "5", expected u32 at line 1 column 64)"},
         {R"({"delete":"","positions":[],"payload":[1,})", "expected value at line 1 column 42"},
         {order + R"([],"tags":[]})", "duplicate field `tags` at line 1 column 56"},
@@ -187,7 +189,8 @@ TEST(JsonReader, RecursionLimit) {
 
 TEST(JsonReader, DecodesMembersInAnyOrderSkippingUnknownOnes) {
     auto r = json::decode<LoginRequest>(
-        " \n{ \"branch\" : 7 ,\"x\":{\"y\":[null,true,false,-1.5e3,\"\\u0041\"]}, \"password\":\"p\",\"username\":\"u\"}\t\r\n");
+        " \n{ \"branch\" : 7 ,\"x\":{\"y\":[null,true,false,-1.5e3,\"\\u0041\"]}, "
+        "\"password\":\"p\",\"username\":\"u\"}\t\r\n");
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->username, "u");
     EXPECT_EQ(r->password, "p");
@@ -278,10 +281,9 @@ TEST(JsonWriter, CompactInDeclaredOrderWithNulls) {
     o.delete_ = "x";
     o.payload = json::Raw{R"({"k":[1,2]})"};
     o.positions = {{1, 2.5f, std::nullopt, true}, {2, 0.1f, 1.0f, false}};
-    EXPECT_EQ(json::encode(o),
-              R"({"note":null,"positions":[{"nr":1,"price":2.5,"discount":null,"active":true},)"
-              R"({"nr":2,"price":0.1,"discount":1.0,"active":false}],"customer":null,"urgent":null,)"
-              R"("delete":"x","payload":{"k":[1,2]},"extra":null,"tags":[]})");
+    EXPECT_EQ(json::encode(o), R"({"note":null,"positions":[{"nr":1,"price":2.5,"discount":null,"active":true},)"
+                               R"({"nr":2,"price":0.1,"discount":1.0,"active":false}],"customer":null,"urgent":null,)"
+                               R"("delete":"x","payload":{"k":[1,2]},"extra":null,"tags":[]})");
 
     std::string out = "prefix:";
     json::encode(out, std::vector<uint32_t>{1, 2});
@@ -310,11 +312,25 @@ TEST(JsonWriter, FloatsInShortestForm) {
         const char* text;
     };
     const Case floats[] = {
-        {1.0f, "1.0"},           {0.1f, "0.1"},          {1e20f, "1e20"},          {-0.0f, "-0.0"},
-        {0.0f, "0.0"},           {2.5f, "2.5"},          {0.3f, "0.3"},            {123456.79f, "123456.79"},
-        {16777216.0f, "16777216.0"}, {1e12f, "1000000000000.0"}, {1e13f, "1e13"},  {1.5e13f, "1.5e13"},
-        {1e-6f, "0.000001"},     {1e-7f, "1e-7"},        {1.5e-7f, "1.5e-7"},      {3.4028235e38f, "3.4028235e38"},
-        {1e-45f, "1e-45"},       {-12.25f, "-12.25"},    {19.99f, "19.99"},
+        {1.0f, "1.0"},
+        {0.1f, "0.1"},
+        {1e20f, "1e20"},
+        {-0.0f, "-0.0"},
+        {0.0f, "0.0"},
+        {2.5f, "2.5"},
+        {0.3f, "0.3"},
+        {123456.79f, "123456.79"},
+        {16777216.0f, "16777216.0"},
+        {1e12f, "1000000000000.0"},
+        {1e13f, "1e13"},
+        {1.5e13f, "1.5e13"},
+        {1e-6f, "0.000001"},
+        {1e-7f, "1e-7"},
+        {1.5e-7f, "1.5e-7"},
+        {3.4028235e38f, "3.4028235e38"},
+        {1e-45f, "1e-45"},
+        {-12.25f, "-12.25"},
+        {19.99f, "19.99"},
     };
     for (const auto& c : floats) EXPECT_EQ(json::encode(c.value), c.text) << c.text;
 
@@ -323,8 +339,14 @@ TEST(JsonWriter, FloatsInShortestForm) {
         const char* text;
     };
     const DCase doubles[] = {
-        {1.0, "1.0"}, {0.1, "0.1"}, {1e15, "1000000000000000.0"}, {1e16, "1e16"}, {1e-5, "0.00001"},
-        {1e-6, "1e-6"}, {5e-324, "5e-324"}, {1.7976931348623157e308, "1.7976931348623157e308"},
+        {1.0, "1.0"},
+        {0.1, "0.1"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e16"},
+        {1e-5, "0.00001"},
+        {1e-6, "1e-6"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e308"},
     };
     for (const auto& c : doubles) EXPECT_EQ(json::encode(c.value), c.text) << c.text;
 
@@ -356,7 +378,8 @@ TEST(JsonWriter, IndentedForm) {
               "  \"tags\": []\n"
               "}");
     EXPECT_EQ(json::encode_indented(std::map<std::string, int>{}), "{}");
-    EXPECT_EQ(json::encode_indented(std::vector<Node>{{}, {}}), "[\n  {\n    \"c\": []\n  },\n  {\n    \"c\": []\n  }\n]");
+    EXPECT_EQ(json::encode_indented(std::vector<Node>{{}, {}}),
+              "[\n  {\n    \"c\": []\n  },\n  {\n    \"c\": []\n  }\n]");
 }
 
 // ---- round trips -------------------------------------------------------------------------

@@ -66,7 +66,8 @@ TEST(LogSink, LinesCarryUtcTimeLevelTargetAndMessage) {
         std::istringstream lines(text);
         std::string line;
         std::getline(lines, line);
-        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z  WARN tessaro::sql: careful)")))
+        EXPECT_TRUE(
+            std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z  WARN tessaro::sql: careful)")))
             << line;
         std::getline(lines, line);
         EXPECT_TRUE(line.ends_with("ERROR tessaro::sql: broken")) << line;

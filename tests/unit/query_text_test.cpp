@@ -34,9 +34,20 @@ TEST(QueryText, SplitsAtEverySemicolon) {
 
 TEST(QueryText, ValueTextPutsAZeroBeforeALeadingDecimalPoint) {
     const std::pair<std::string, std::string> cases[] = {
-        {".5", "0.5"},   {".25", "0.25"}, {".0", "0.0"},  {".9x", "0.9x"},  // only the first two characters count
-        {"-.5", "-.5"},  {"+.5", "+.5"},  {".", "."},     {"..5", "..5"},   {". 5", ". 5"},
-        {".e5", ".e5"},  {"", ""},        {"0.5", "0.5"}, {"12.50", "12.50"}, {"a.5", "a.5"},
+        {".5", "0.5"},
+        {".25", "0.25"},
+        {".0", "0.0"},
+        {".9x", "0.9x"},  // only the first two characters count
+        {"-.5", "-.5"},
+        {"+.5", "+.5"},
+        {".", "."},
+        {"..5", "..5"},
+        {". 5", ". 5"},
+        {".e5", ".e5"},
+        {"", ""},
+        {"0.5", "0.5"},
+        {"12.50", "12.50"},
+        {"a.5", "a.5"},
         {".\xd9\xa1", ".\xd9\xa1"},  // an Arabic-Indic digit is not a digit here
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(value_text(text), expected) << text;
@@ -59,11 +70,11 @@ TEST(QueryText, ResultFilesAreNamedFromTheOutputPathUpToItsLastDot) {
         {"out.txt", 12, "out_12.txt"},
         {"results.tar.gz", 1, "results.tar_1.txt"},
         {"dir/out.csv", 2, "dir/out_2.txt"},
-        {"out", 0, "_0.txt"},                 // no dot: empty base
+        {"out", 0, "_0.txt"},  // no dot: empty base
         {"out.", 0, "out_0.txt"},
         {".hidden", 3, "_3.txt"},
-        {"./out", 0, "_0.txt"},               // the dot of "./" is the last one
-        {"dir.v2/out", 1, "dir_1.txt"},       // a dot in a directory name cuts there
+        {"./out", 0, "_0.txt"},          // the dot of "./" is the last one
+        {"dir.v2/out", 1, "dir_1.txt"},  // a dot in a directory name cuts there
         {"dir.v2/out.txt", 1, "dir.v2/out_1.txt"},
         {"/tmp/ä.txt", 0, "/tmp/ä_0.txt"},
     };

@@ -87,10 +87,11 @@ public:
         SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
         SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
-        const std::string text = "Driver={" + driver_path + "};Server=localhost;Port=5000;Database=" + database +
-                                 ";Uid=sa;Pwd=;" + extra;
-        const SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
-                                              SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        const std::string text =
+            "Driver={" + driver_path + "};Server=localhost;Port=5000;Database=" + database + ";Uid=sa;Pwd=;" + extra;
+        const SQLRETURN rc =
+            SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS,
+                             nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
             Diag d = first_diag(SQL_HANDLE_DBC, dbc_);
             close();
@@ -120,7 +121,8 @@ public:
             texts.push_back(params[i].value_or(""));
             lengths[i] = params[i] ? static_cast<SQLLEN>(texts[i].size()) : SQL_NULL_DATA;
             SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                             texts[i].size() + 1, 0, texts[i].data(), static_cast<SQLLEN>(texts[i].size() + 1), &lengths[i]);
+                             texts[i].size() + 1, 0, texts[i].data(), static_cast<SQLLEN>(texts[i].size() + 1),
+                             &lengths[i]);
         }
         SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
         if (!SQL_SUCCEEDED(rc)) {
@@ -261,8 +263,17 @@ TEST_F(SandboxDriver, RunsTheDialectTheServiceSends) {
         "WHERE w.WarengruppeNr =* rm.WARENGRUPPENR AND rs.STATUS =* rm.STATUS AND l.LagerortNr =* rm.lagerortnr "
         "AND rm.REHANR = ?";
     const std::vector<QueryCase> cases = {
-        {"outer joins keep the aid without group, status and place", rehamittel, {v("2")}, {{v("2"), null, null, null}}},
-        {"outer joins find the joined rows", rehamittel, {v("1")}, {{v("1"), v("Rollst\xfchle"), v("verf\xfc" "gbar"), v("Keller")}}},
+        {"outer joins keep the aid without group, status and place",
+         rehamittel,
+         {v("2")},
+         {{v("2"), null, null, null}}},
+        {"outer joins find the joined rows",
+         rehamittel,
+         {v("1")},
+         {{v("1"), v("Rollst\xfchle"),
+           v("verf\xfc"
+             "gbar"),
+           v("Keller")}}},
         {"outer joins, text column compared with a parameter",
          "SELECT rm.REHANR, w.Name FROM Rehamittel rm, Warengruppe w WHERE w.WarengruppeNr =* rm.WARENGRUPPENR AND "
          "rm.REGISTERNUMMER = ?",
@@ -314,7 +325,10 @@ TEST_F(SandboxDriver, RunsTheDialectTheServiceSends) {
          "AND aktionkz = 0 ORDER BY AuftragStatProtTransNr DESC",
          {},
          {{v("3"), v("2")}}},
-        {"TOP in a subquery", "SELECT count(*) FROM (SELECT TOP 2 AuftragNr FROM AuftragStatusProtokoll) x", {}, {{v("2")}}},
+        {"TOP in a subquery",
+         "SELECT count(*) FROM (SELECT TOP 2 AuftragNr FROM AuftragStatusProtokoll) x",
+         {},
+         {{v("2")}}},
         {"brackets, mixed case, Left Join over lines",
          "Select\n     [rehamittel].[rehanr],\n     [Warengruppe].[Name]\nFrom\n     [REHAMITTEL] Left Join\n     "
          "[warengruppe] On  [Warengruppe].[WarengruppeNr] =\n             [Rehamittel].WARENGRUPPENR\nWhere\n    "
@@ -324,10 +338,18 @@ TEST_F(SandboxDriver, RunsTheDialectTheServiceSends) {
         {"MAX + 1 of an empty table is NULL", "SELECT Max(f.WVZusatzNr) + 1 FROM WVZusatz f", {}, {{null}}},
         {"LIKE is case-sensitive", "SELECT KundenNr FROM Kunden WHERE NAME1 LIKE 'm%'", {}, {{v("3")}}},
         {"double quotes make a text", "SELECT KundenNr FROM Kunden WHERE NAME2 = \"Anna\"", {}, {{v("1")}}},
-        {"isnull", "SELECT isnull(KGEBDAT, 'leer') FROM Kunden WHERE KundenNr IN (1, 2) ORDER BY KundenNr", {},
+        {"isnull",
+         "SELECT isnull(KGEBDAT, 'leer') FROM Kunden WHERE KundenNr IN (1, 2) ORDER BY KundenNr",
+         {},
          {{v("1950-01-01")}, {v("leer")}}},
-        {"text parameter against a whole-number column", "SELECT KundenNr FROM Kunden WHERE KundenNr = ?", {v("2")}, {{v("2")}}},
-        {"parameter first in the comparison", "SELECT k.KundenNr FROM Kunden k WHERE ? = k.KundenNr", {v("+3")}, {{v("3")}}},
+        {"text parameter against a whole-number column",
+         "SELECT KundenNr FROM Kunden WHERE KundenNr = ?",
+         {v("2")},
+         {{v("2")}}},
+        {"parameter first in the comparison",
+         "SELECT k.KundenNr FROM Kunden k WHERE ? = k.KundenNr",
+         {v("+3")},
+         {{v("3")}}},
         {"NULL parameter matches nothing", "SELECT KundenNr FROM Kunden WHERE KundenNr = ?", {null}, {}},
         {"money, decimal, real and numeric columns",
          "SELECT Betrag, Satz, Faktor, Menge FROM Preise ORDER BY Nr",
@@ -336,7 +358,10 @@ TEST_F(SandboxDriver, RunsTheDialectTheServiceSends) {
           {v("12.00"), v("7.25"), v("2.0"), v("2.5")},
           {v("0.10"), v("0.00"), v("0.0000001"), null}}},
         {"computed number", "SELECT 7 * 3, 1.5 + 1, 'x' || 'y'", {}, {{v("21"), v("2.5"), v("xy")}}},
-        {"line comment after TOP target", "SELECT TOP 1 KundenNr FROM Kunden ORDER BY KundenNr -- first\n", {}, {{v("1")}}},
+        {"line comment after TOP target",
+         "SELECT TOP 1 KundenNr FROM Kunden ORDER BY KundenNr -- first\n",
+         {},
+         {{v("1")}}},
     };
     auto s = session();
     for (const QueryCase& c : cases) {
@@ -348,13 +373,17 @@ TEST_F(SandboxDriver, RunsTheDialectTheServiceSends) {
 
 TEST_F(SandboxDriver, WritesWithParametersAndCountsRows) {
     auto s = session();
-    Outcome out = s->run("INSERT INTO Kunden (KundenNr, NAME1, NAME2, KKNR) VALUES (?, ?, ?, ?)", {v("10"), v("Neu"), v(""), v(nullptr)});
+    Outcome out = s->run("INSERT INTO Kunden (KundenNr, NAME1, NAME2, KKNR) VALUES (?, ?, ?, ?)",
+                         {v("10"), v("Neu"), v(""), v(nullptr)});
     ASSERT_FALSE(out.error) << out.error->message;
     EXPECT_EQ(out.columns, 0);
     EXPECT_EQ(out.row_count, 1);
     // the number went in as a number, the empty text stayed a text, NULL stayed NULL
-    EXPECT_EQ(sqlite_column(db_, "SELECT typeof(KundenNr) || '/' || typeof(NAME2) || '/' || typeof(KKNR) FROM Kunden WHERE KundenNr = 10"),
-              std::vector<std::string>{"integer/text/null"});
+    EXPECT_EQ(
+        sqlite_column(
+            db_,
+            "SELECT typeof(KundenNr) || '/' || typeof(NAME2) || '/' || typeof(KKNR) FROM Kunden WHERE KundenNr = 10"),
+        std::vector<std::string>{"integer/text/null"});
 
     out = s->run("UPDATE Kunden SET NAME2 = ? WHERE KundenNr > ?", {v("x"), v("1")});
     ASSERT_FALSE(out.error) << out.error->message;
@@ -424,7 +453,8 @@ TEST_F(SandboxDriver, ReadsLongValuesPieceByPiece) {
 TEST_F(SandboxDriver, SpeaksWindows1252OnTheWire) {
     auto s = session();
     // parameter and statement text arrive in windows-1252 and are stored as UTF-8
-    Outcome out = s->run("INSERT INTO Texte (Nr, Inhalt) VALUES (?, ?)", {v("1"), v("Gr\xfc\xdf" "e \x80 5 \x84quoted\x93")});
+    Outcome out = s->run("INSERT INTO Texte (Nr, Inhalt) VALUES (?, ?)", {v("1"), v("Gr\xfc\xdf"
+                                                                                    "e \x80 5 \x84quoted\x93")});
     ASSERT_FALSE(out.error) << out.error->message;
     out = s->run("INSERT INTO Texte (Nr, Inhalt) VALUES (2, '\xc4rger \x80')");
     ASSERT_FALSE(out.error) << out.error->message;
@@ -434,7 +464,10 @@ TEST_F(SandboxDriver, SpeaksWindows1252OnTheWire) {
     // and leave as windows-1252; what it cannot hold becomes a character reference
     out = s->run("SELECT Inhalt FROM Texte ORDER BY Nr");
     ASSERT_FALSE(out.error);
-    EXPECT_EQ(out.rows, (std::vector<Row>{{v("Gr\xfc\xdf" "e \x80 5 \x84quoted\x93")}, {v("\xc4rger \x80")}, {v("&#937; and \x80")}}));
+    EXPECT_EQ(out.rows, (std::vector<Row>{{v("Gr\xfc\xdf"
+                                             "e \x80 5 \x84quoted\x93")},
+                                          {v("\xc4rger \x80")},
+                                          {v("&#937; and \x80")}}));
     // a comparison with a windows-1252 parameter finds the UTF-8 text
     out = s->run("SELECT Nr FROM Texte WHERE Inhalt LIKE ?", {v("%\x80")});
     EXPECT_EQ(out.rows, (std::vector<Row>{{v("2")}, {v("3")}}));
@@ -444,7 +477,8 @@ TEST_F(SandboxDriver, RunsEverySemicolonSeparatedStatement) {
     auto s = session();
     SQLHSTMT stmt = SQL_NULL_HANDLE;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, s->dbc(), &stmt)));
-    ASSERT_EQ(SQLExecDirect(stmt, (SQLCHAR*)"SELECT 1; UPDATE Kunden SET NAME2 = 'z'; SELECT 2;", SQL_NTS), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecDirect(stmt, (SQLCHAR*)"SELECT 1; UPDATE Kunden SET NAME2 = 'z'; SELECT 2;", SQL_NTS),
+              SQL_SUCCESS);
     char buffer[8];
     SQLLEN indicator = 0;
     ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
@@ -483,16 +517,25 @@ TEST_F(SandboxDriver, ReportsErrorsWithTheirSqlstate) {
         {"unknown column", "SELECT Nirgendwo FROM Kunden", {}, "42S22"},
         {"duplicate key", "INSERT INTO Kunden (KundenNr) VALUES (1)", {}, "23000"},
         {"text that is no number against a number column",
-         "SELECT rm.REHANR FROM Rehamittel rm, Warengruppe w WHERE w.WarengruppeNr =* rm.WARENGRUPPENR AND rm.REHANR = ?",
+         "SELECT rm.REHANR FROM Rehamittel rm, Warengruppe w WHERE w.WarengruppeNr =* rm.WARENGRUPPENR AND rm.REHANR = "
+         "?",
          {v("12a")},
          "22018"},
-        {"decimal text against a whole-number column", "SELECT KundenNr FROM Kunden WHERE KundenNr = ?", {v("1.5")}, "22018"},
+        {"decimal text against a whole-number column",
+         "SELECT KundenNr FROM Kunden WHERE KundenNr = ?",
+         {v("1.5")},
+         "22018"},
         {"empty text against a whole-number column", "UPDATE Kunden SET KKNR = ? WHERE KundenNr = 1", {v("")}, "22018"},
-        {"text into a whole-number column", "INSERT INTO Kunden (KundenNr, NAME1) VALUES (?, ?)", {v("x"), v("y")}, "22018"},
+        {"text into a whole-number column",
+         "INSERT INTO Kunden (KundenNr, NAME1) VALUES (?, ?)",
+         {v("x"), v("y")},
+         "22018"},
         {"text against a money column", "SELECT Nr FROM Preise WHERE Betrag = ?", {v("zwölf")}, "22018"},
         {"unbound parameter", "SELECT KundenNr FROM Kunden WHERE KundenNr = ?", {}, "07002"},
         {"outer join under OR",
-         "SELECT k.KundenNr FROM Kunden k, Kostentraeger kt WHERE kt.KTNr =* k.KKNR OR k.KundenNr = 1", {}, "0A000"},
+         "SELECT k.KundenNr FROM Kunden k, Kostentraeger kt WHERE kt.KTNr =* k.KKNR OR k.KundenNr = 1",
+         {},
+         "0A000"},
         {"LOCK TABLE outside a transaction", "LOCK TABLE WVZusatz IN EXCLUSIVE MODE", {}, "25000"},
     };
     auto s = session();
@@ -523,10 +566,12 @@ TEST_F(SandboxDriver, DiagnosticFieldsReachTheApplication) {
     EXPECT_EQ(count, 1);
     char state[6] = {};
     SQLSMALLINT length = 0;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_SQLSTATE, state, sizeof state, &length)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_SQLSTATE, state, sizeof state, &length)));
     EXPECT_STREQ(state, "42S02");
     char message[256] = {};
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT, message, sizeof message, &length)));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLGetDiagField(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT, message, sizeof message, &length)));
     EXPECT_NE(std::string(message).find("Nirgendwo"), std::string::npos) << message;
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
@@ -661,7 +706,8 @@ TEST_F(SandboxDriver, ConnectionsInParallelThreads) {
         });
     }
     for (auto& w : workers) w.join();
-    EXPECT_EQ(sqlite_column(db_, "SELECT count(*) FROM Texte"), std::vector<std::string>{std::to_string(threads * rows_each)});
+    EXPECT_EQ(sqlite_column(db_, "SELECT count(*) FROM Texte"),
+              std::vector<std::string>{std::to_string(threads * rows_each)});
 }
 
 }  // namespace

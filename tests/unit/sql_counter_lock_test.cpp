@@ -25,17 +25,19 @@ TEST_P(CounterLock, ConcurrentAllocationsNeverShareANumber) {
     std::multiset<std::uint32_t> collected;
     auto allocate = [&](std::uint32_t range) {
         for (int i = 0; i < rounds; ++i) {
-            const auto number = with_counter_lock("Nummernkreise/" + std::to_string(range), [&]() -> Result<std::uint32_t> {
-                auto rows = run(config, {"SELECT Aktuell FROM Nummernkreise WHERE Nr = ?", {std::int64_t{range}}});
-                if (!rows) return std::unexpected(rows.error());
-                auto current = single_number(*rows);
-                if (!current) return std::unexpected(current.error());
-                const std::uint32_t next = current->value() + 1;
-                auto written = run(config, {"UPDATE Nummernkreise SET Aktuell = " + std::to_string(next) + " WHERE Nr = ?",
-                                            {std::int64_t{range}}});
-                if (!written) return std::unexpected(written.error());
-                return next;
-            });
+            const auto number =
+                with_counter_lock("Nummernkreise/" + std::to_string(range), [&]() -> Result<std::uint32_t> {
+                    auto rows = run(config, {"SELECT Aktuell FROM Nummernkreise WHERE Nr = ?", {std::int64_t{range}}});
+                    if (!rows) return std::unexpected(rows.error());
+                    auto current = single_number(*rows);
+                    if (!current) return std::unexpected(current.error());
+                    const std::uint32_t next = current->value() + 1;
+                    auto written =
+                        run(config, {"UPDATE Nummernkreise SET Aktuell = " + std::to_string(next) + " WHERE Nr = ?",
+                                     {std::int64_t{range}}});
+                    if (!written) return std::unexpected(written.error());
+                    return next;
+                });
             ASSERT_TRUE(number) << number.error().text;
             const std::lock_guard hold(collected_guard);
             collected.insert(*number);
@@ -83,8 +85,10 @@ TEST_P(TableLock, FailingStepStopsTheSequenceAndLeavesNothing) {
         });
         ASSERT_FALSE(outcome);
         EXPECT_EQ(worked, driver().locks_tables);
-        if (driver().locks_tables) EXPECT_EQ(outcome.error().text, "Schritt fehlgeschlagen");
-        else EXPECT_TRUE(outcome.error().text.starts_with("State: ")) << outcome.error().text;
+        if (driver().locks_tables)
+            EXPECT_EQ(outcome.error().text, "Schritt fehlgeschlagen");
+        else
+            EXPECT_TRUE(outcome.error().text.starts_with("State: ")) << outcome.error().text;
         const auto log = lines();
         EXPECT_EQ(log.at(0), "info SQL: BEGIN TRANSACTION");
         EXPECT_EQ(log.at(2), "info SQL: LOCK TABLE WVZusatz IN EXCLUSIVE MODE");

@@ -40,9 +40,9 @@ TEST(Cp1252, OtherCharactersBecomeDecimalReferences) {
         {"a😀b", "a&#128512;b"},
         {"\u0080\u0085", "&#128;&#133;"},  // C1 controls that windows-1252 uses for other characters
         {"\u20ac\u2028", "\x80&#8232;"},
-        {"\xff", "&#65533;"},               // malformed UTF-8: a lone invalid byte
-        {"\xc3", "&#65533;"},               // truncated sequence
-        {"\xc0\xaf", "&#65533;&#65533;"},   // overlong form
+        {"\xff", "&#65533;"},                          // malformed UTF-8: a lone invalid byte
+        {"\xc3", "&#65533;"},                          // truncated sequence
+        {"\xc0\xaf", "&#65533;&#65533;"},              // overlong form
         {"\xed\xa0\x80", "&#65533;&#65533;&#65533;"},  // surrogate
     };
     for (const auto& [utf8, bytes] : pairs) EXPECT_EQ(to_cp1252(utf8), bytes) << utf8;

@@ -24,7 +24,7 @@ inline constexpr const char* sqlite_odbc_driver = "/usr/lib/x86_64-linux-gnu/odb
 inline constexpr const char* sandbox_odbc_driver = TESSARO_BINARY_DIR "/sandbox/libtessaro_sandbox_odbc.so";
 
 struct Driver {
-    std::string name;  // the test name suffix
+    std::string name;           // the test name suffix
     std::string shared_object;  // the driver, loaded by its absolute path
     // The SQLite ODBC driver creates a missing database file when it connects; the sandbox driver,
     // like a database server, connects only to a database that exists.
@@ -59,7 +59,7 @@ inline std::vector<Driver> drivers() {
 inline std::string driver_name(const ::testing::TestParamInfo<Driver>& info) { return info.param.name; }
 
 // Runs the tests of a suite built on SqlDatabase once per driver.
-#define TESSARO_SQL_ON_EACH_DRIVER(Suite)                                                                    \
+#define TESSARO_SQL_ON_EACH_DRIVER(Suite)                                                             \
     INSTANTIATE_TEST_SUITE_P(Drivers, Suite, ::testing::ValuesIn(::tessaro::sql::testing::drivers()), \
                              ::tessaro::sql::testing::driver_name)
 
@@ -133,7 +133,8 @@ protected:
                     bytes = "<null>";
                 } else {
                     const auto* text = static_cast<const char*>(sqlite3_column_blob(statement, 0));
-                    bytes.assign(text == nullptr ? "" : text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+                    bytes.assign(text == nullptr ? "" : text,
+                                 static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
                 }
             }
             sqlite3_finalize(statement);

@@ -49,7 +49,8 @@ TEST_P(FailedConnections, FailedStatementsOnASessionLeaveTheHeapAsItWas) {
     ASSERT_TRUE(session);
     auto fail_many = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            ASSERT_FALSE(session->execute({i % 2 == 0 ? "SELEC 1" : "SELECT * FROM missing WHERE a = ?", {std::string("x")}}));
+            ASSERT_FALSE(
+                session->execute({i % 2 == 0 ? "SELEC 1" : "SELECT * FROM missing WHERE a = ?", {std::string("x")}}));
         }
     };
     fail_many(200);

@@ -18,10 +18,10 @@ TEST(MemoryLimit, AllocationsShowInTheCount) {
     ::operator delete(block);
     EXPECT_LT(memory::allocated(), before + 10'000'000);
 
-    char* volatile aligned = static_cast<char*>(::operator new(1'000'000, std::align_val_t{4096}));
+    char* volatile aligned = static_cast<char*>(::operator new (1'000'000, std::align_val_t{4096}));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 4096, 0u);
     EXPECT_GE(memory::allocated(), before + 1'000'000);
-    ::operator delete(aligned, std::align_val_t{4096});
+    ::operator delete (aligned, std::align_val_t{4096});
 
     {
         std::vector<char> vector(5'000'000);

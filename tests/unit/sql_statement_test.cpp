@@ -25,8 +25,7 @@ TEST_P(Statements, NullAndEmptyTextStayApart) {
 TEST_P(Statements, RowsComeInOrderWithAllColumns) {
     must({"CREATE TABLE t (n INTEGER, s TEXT)"});
     must({"INSERT INTO t VALUES (1, 'a'), (2, NULL), (3, 'c')"});
-    EXPECT_EQ(must({"SELECT n, s FROM t ORDER BY n"}),
-              (Rows{{"1", "a"}, {"2", std::nullopt}, {"3", "c"}}));
+    EXPECT_EQ(must({"SELECT n, s FROM t ORDER BY n"}), (Rows{{"1", "a"}, {"2", std::nullopt}, {"3", "c"}}));
 }
 
 TEST_P(Statements, LongValuesAreReadWhole) {
@@ -94,7 +93,7 @@ TEST_P(Statements, WithoutResultSetIsEmptyAndSaysSo) {
     forget_lines();
     EXPECT_TRUE(must({"UPDATE t SET n = 2 WHERE n = 1"}).empty());
     EXPECT_EQ(lines(), (std::vector<std::string>{"info SQL: UPDATE t SET n = 2 WHERE n = 1",
-                                                  "info Query executed, no data returned"}));
+                                                 "info Query executed, no data returned"}));
 }
 
 TEST_P(Statements, SelectWithoutRowsHasNoNoDataLine) {
@@ -122,8 +121,9 @@ TEST_P(Statements, MissingDriverFailsWithTheDriverManagersText) {
         config.db_driver_name = driver;
         auto rows = run(config, {"SELECT 1"});
         ASSERT_FALSE(rows);
-        EXPECT_EQ(rows.error().text, "State: 01000, Native error: 0, Message: [unixODBC][Driver Manager]Can't open lib '" +
-                                         driver + "' : file not found");
+        EXPECT_EQ(rows.error().text,
+                  "State: 01000, Native error: 0, Message: [unixODBC][Driver Manager]Can't open lib '" + driver +
+                      "' : file not found");
         EXPECT_TRUE(has_line(lines(), "error " + rows.error().text));
     }
 }

@@ -14,12 +14,26 @@ namespace {
 
 TEST(Values, ToNumberIsExact) {
     const std::pair<std::string, std::optional<std::uint32_t>> cases[] = {
-        {"0", 0u},           {"12", 12u},         {"+12", 12u},     {"007", 7u},
-        {"4294967295", 4294967295u},              {"+4294967295", 4294967295u},
-        {"4294967296", std::nullopt},             {"99999999999999999999", std::nullopt},
-        {"", std::nullopt},  {"+", std::nullopt}, {"-1", std::nullopt}, {"-0", std::nullopt},
-        {"++1", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt}, {"1.0", std::nullopt},
-        {"1e3", std::nullopt}, {"abc", std::nullopt}, {"0x10", std::nullopt}, {"١", std::nullopt},
+        {"0", 0u},
+        {"12", 12u},
+        {"+12", 12u},
+        {"007", 7u},
+        {"4294967295", 4294967295u},
+        {"+4294967295", 4294967295u},
+        {"4294967296", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-1", std::nullopt},
+        {"-0", std::nullopt},
+        {"++1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"1.0", std::nullopt},
+        {"1e3", std::nullopt},
+        {"abc", std::nullopt},
+        {"0x10", std::nullopt},
+        {"١", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         const auto number = to_number(std::string_view(text));
@@ -36,11 +50,15 @@ TEST(Values, ToNumberIsExact) {
 
 TEST(Values, ToFractionReadsSinglePrecision) {
     const std::pair<std::string, std::optional<float>> cases[] = {
-        {"12.50", 12.5f}, {"+1.5", 1.5f},  {"-1.5", -1.5f}, {"0", 0.0f},   {".5", 0.5f},
-        {"5.", 5.0f},     {"1e3", 1000.0f}, {"0.1", 0.1f},  {"19.99", 19.99f},
-        {"16777217", 16777216.0f},  // nearest float
-        {"", std::nullopt}, {"+", std::nullopt}, {"+-1", std::nullopt}, {" 1", std::nullopt},
-        {"1,5", std::nullopt}, {"abc", std::nullopt}, {"1.5x", std::nullopt},
+        {"12.50", 12.5f},       {"+1.5", 1.5f},
+        {"-1.5", -1.5f},        {"0", 0.0f},
+        {".5", 0.5f},           {"5.", 5.0f},
+        {"1e3", 1000.0f},       {"0.1", 0.1f},
+        {"19.99", 19.99f},      {"16777217", 16777216.0f},  // nearest float
+        {"", std::nullopt},     {"+", std::nullopt},
+        {"+-1", std::nullopt},  {" 1", std::nullopt},
+        {"1,5", std::nullopt},  {"abc", std::nullopt},
+        {"1.5x", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         const auto number = to_fraction(std::string_view(text));
@@ -97,10 +115,19 @@ TEST(Values, NowTextIsUtc) {
 
 TEST(Values, ShortestIsPlainAndRoundTrips) {
     const std::pair<float, std::string> cases[] = {
-        {0.0f, "0"},         {-0.0f, "-0"},       {1.0f, "1"},          {-1.5f, "-1.5"},
-        {0.1f, "0.1"},       {19.99f, "19.99"},   {12.5f, "12.5"},      {100.0f, "100"},
-        {1e-7f, "0.0000001"}, {1.5e-5f, "0.000015"}, {123456.79f, "123456.79"},
-        {16777216.0f, "16777216"}, {1e20f, "100000000000000000000"},
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {1.0f, "1"},
+        {-1.5f, "-1.5"},
+        {0.1f, "0.1"},
+        {19.99f, "19.99"},
+        {12.5f, "12.5"},
+        {100.0f, "100"},
+        {1e-7f, "0.0000001"},
+        {1.5e-5f, "0.000015"},
+        {123456.79f, "123456.79"},
+        {16777216.0f, "16777216"},
+        {1e20f, "100000000000000000000"},
         {3.4028235e38f, "340282350000000000000000000000000000000"},
         {1.4e-45f, "0.000000000000000000000000000000000000000000001"},
         {0.3f * 3.0f, "0.90000004"},
@@ -117,22 +144,21 @@ TEST(Values, ShortestIsPlainAndRoundTrips) {
 
 TEST(Values, TwoDecimalsRoundsTheExactValueTiesToEven) {
     const std::pair<float, std::string> cases[] = {
-        {0.0f, "0.00"},     {-0.0f, "-0.00"},  {1.0f, "1.00"},     {12.5f, "12.50"},
-        {0.125f, "0.12"},   {0.375f, "0.38"},  {-0.125f, "-0.12"}, {2.5f, "2.50"},
-        {1.005f, "1.00"},   // 1.00499999523...
-        {2.675f, "2.67"},   // 2.67499995231...
-        {0.615f, "0.62"},   // 0.61500000954...
-        {19.99f, "19.99"},  {1234567.9f, "1234567.88"},
+        {0.0f, "0.00"},    {-0.0f, "-0.00"},           {1.0f, "1.00"}, {12.5f, "12.50"}, {0.125f, "0.12"},
+        {0.375f, "0.38"},  {-0.125f, "-0.12"},         {2.5f, "2.50"}, {1.005f, "1.00"},  // 1.00499999523...
+        {2.675f, "2.67"},                                                                 // 2.67499995231...
+        {0.615f, "0.62"},                                                                 // 0.61500000954...
+        {19.99f, "19.99"}, {1234567.9f, "1234567.88"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(two_decimals(value), text) << shortest(value);
 }
 
 TEST(Values, RoundCentsInSinglePrecision) {
     const std::pair<float, float> cases[] = {
-        {0.0f, 0.0f},     {1.0f, 1.0f},     {0.125f, 0.13f},   {-0.125f, -0.13f},
-        {0.124f, 0.12f},  {2.675f, 2.68f},  // 2.675f * 100 rounds to 267.5 in single precision
-        {1.005f, 1.01f},  {19.994f, 19.99f}, {19.995f, 20.0f}, {-2.5f, -2.5f},
-        {0.005f, 0.01f},  {0.0049f, 0.0f},
+        {0.0f, 0.0f},      {1.0f, 1.0f},      {0.125f, 0.13f},
+        {-0.125f, -0.13f}, {0.124f, 0.12f},   {2.675f, 2.68f},  // 2.675f * 100 rounds to 267.5 in single precision
+        {1.005f, 1.01f},   {19.994f, 19.99f}, {19.995f, 20.0f},
+        {-2.5f, -2.5f},    {0.005f, 0.01f},   {0.0049f, 0.0f},
     };
     for (const auto& [value, rounded] : cases) EXPECT_EQ(round_cents(value), rounded) << shortest(value);
 }
