@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "handler/get_rehamittel.hpp"
+#include "handler/aids/get_rehamittel.hpp"
 #include "sql/sql.hpp"
 
 namespace {

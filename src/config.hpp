@@ -32,12 +32,12 @@ std::string random_token();
 
 // Reads config.json afresh: defaults when it is missing or unparsable; an error only when
 // the file exists but cannot be read as UTF-8 text.
-Result<ApiConfig> load_config(const std::filesystem::path& file = config_file);
+[[nodiscard]] Result<ApiConfig> load_config(const std::filesystem::path& file = config_file);
 
 // The configuration loaded once per process, at first use.
 const ApiConfig& service_config();
 
 // Writes the configuration as two-space indented JSON, owner-only permissions.
-Result<void> save_config(const ApiConfig& config, const std::filesystem::path& file = config_file);
+[[nodiscard]] Result<void> save_config(const ApiConfig& config, const std::filesystem::path& file = config_file);
 
 }  // namespace tessaro

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "config.hpp"
-#include "handler/get_version.hpp"
+#include "handler/service/get_version.hpp"
 #include "http/server_loop.hpp"
 #include "log.hpp"
 #include "query_mode.hpp"

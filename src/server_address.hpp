@@ -8,6 +8,6 @@ namespace tessaro {
 
 // `rest_ip` as an IP address literal (IPv4 dotted or IPv6, no host names) and `rest_port` as an
 // unsigned 16-bit decimal number (digits, one optional leading "+").
-Result<boost::asio::ip::tcp::endpoint> parse_server_address(std::string_view ip, std::string_view port);
+[[nodiscard]] Result<boost::asio::ip::tcp::endpoint> parse_server_address(std::string_view ip, std::string_view port);
 
 }  // namespace tessaro

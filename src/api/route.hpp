@@ -12,14 +12,21 @@ namespace tessaro::api {
 
 enum class Method { get, post };
 
+// Answer of routes whose handler is not built yet: 501 "Nicht implementiert".
+http::Response not_implemented(std::string_view body);
+
 // Runs the request-record step and the handler; answers with the envelope.
 using Handler = http::Response (*)(std::string_view body);
+
+// Where a handler runs. Every handler runs on the pool for blocking work (it may reach the
+// database or the disk) unless its route opts out: only handlers that answer from memory.
+enum class Runs { on_pool, on_io_thread };
 
 struct Route {
     std::string_view path;
     Method method;
-    Handler handler;
-    bool blocking;  // reaches the database or the disk: runs on the pool for blocking work
+    Handler handler = not_implemented;
+    Runs runs = Runs::on_pool;
 };
 
 // All routes of the service.
@@ -59,8 +66,5 @@ http::Response bind(std::string_view body) {
         return answer(F(*request));
     }
 }
-
-// Answer of routes whose handler is not built yet.
-http::Response not_implemented(std::string_view body);
 
 }  // namespace tessaro::api

@@ -66,7 +66,7 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
     }
     if (!token_matches(std::get<std::string>(token), token_)) return answer(token_failure());
 
-    if (!route->blocking) return answer(run_handler(*route, request.body));
+    if (route->runs == Runs::on_io_thread) return answer(run_handler(*route, request.body));
     boost::asio::post(blocking_, [route, body = std::move(request.body), answer = std::move(answer)]() mutable {
         answer(run_handler(*route, body));
     });

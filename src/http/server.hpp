@@ -61,7 +61,7 @@ public:
     ~Server();
 
     // Binds and starts accepting. Fails when the address cannot be bound.
-    Result<void> listen();
+    [[nodiscard]] Result<void> listen();
     // The port actually bound (useful with port 0).
     unsigned short port() const;
     // Stops accepting, lets answers in flight finish, closes every connection; returns when done

@@ -51,16 +51,16 @@ private:
 
 // Creates an ODBC 3 environment and connects with the configuration's connection string,
 // without prompting.
-Result<std::unique_ptr<Connection>> open_connection(const ApiConfig& config);
+[[nodiscard]] Result<std::unique_ptr<Connection>> open_connection(const ApiConfig& config);
 
 // Executes one statement on an open connection and fetches its whole result.
-Result<Rows> execute(Connection& connection, const Statement& statement);
+[[nodiscard]] Result<Rows> execute(Connection& connection, const Statement& statement);
 
 // The first diagnostic record of a handle: "State: S, Native error: N, Message: M".
 std::string diagnostic_text(SQLSMALLINT type, SQLHANDLE handle);
 
 // The outcome of an ODBC call: success-with-information logs its diagnostic at WARN and counts
 // as success; a failure logs it at ERROR and becomes the error.
-Result<void> check(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle);
+[[nodiscard]] Result<void> check(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle);
 
 }  // namespace tessaro::sql

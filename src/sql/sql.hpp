@@ -35,19 +35,19 @@ struct Statement {
 std::string connection_string(const ApiConfig& config);
 
 // Loads config.json afresh, connects, executes, fetches every row, closes.
-Result<Rows> run(const Statement& statement);
+[[nodiscard]] Result<Rows> run(const Statement& statement);
 // The same with a given configuration.
-Result<Rows> run(const ApiConfig& config, const Statement& statement);
+[[nodiscard]] Result<Rows> run(const ApiConfig& config, const Statement& statement);
 
 class Connection;
 
 // One connection held over several statements, owned by one request. Closed by its destructor.
 class Session {
 public:
-    static Result<Session> open();  // configuration read afresh from config.json
-    static Result<Session> open(const ApiConfig& config);
+    [[nodiscard]] static Result<Session> open();  // configuration read afresh from config.json
+    [[nodiscard]] static Result<Session> open(const ApiConfig& config);
 
-    Result<Rows> execute(const Statement& statement);
+    [[nodiscard]] Result<Rows> execute(const Statement& statement);
 
     Session(Session&&) noexcept;
     Session& operator=(Session&&) noexcept;
@@ -62,14 +62,14 @@ private:
 
 // Column texts to values. A text that does not parse is an error (answered with status 500).
 // Numbers: decimal digits with one optional leading '+', 0 to 4294967295, nothing else.
-Result<std::uint32_t> to_number(std::string_view text);
-Result<std::optional<std::uint32_t>> to_number(const Value& value);
+[[nodiscard]] Result<std::uint32_t> to_number(std::string_view text);
+[[nodiscard]] Result<std::optional<std::uint32_t>> to_number(const Value& value);
 // Single precision, the nearest float to the decimal text.
-Result<float> to_fraction(std::string_view text);
-Result<std::optional<float>> to_fraction(const Value& value);
+[[nodiscard]] Result<float> to_fraction(std::string_view text);
+[[nodiscard]] Result<std::optional<float>> to_fraction(const Value& value);
 // Read as by to_number; true exactly when it is 1.
-Result<bool> to_flag(std::string_view text);
-Result<std::optional<bool>> to_flag(const Value& value);
+[[nodiscard]] Result<bool> to_flag(std::string_view text);
+[[nodiscard]] Result<std::optional<bool>> to_flag(const Value& value);
 
 // Optional values as statement parameters: absent is SQL NULL.
 Param optional_param(const std::optional<std::string>& value);
@@ -85,10 +85,6 @@ std::string shortest(float value);
 std::string two_decimals(float value);
 // Rounded to cents: x * 100, rounded half away from zero, / 100, all in single precision.
 float round_cents(float value);
-
-// Maps a result row onto a described record by column position (row_to.hpp).
-template <class R>
-Result<R> row_to(const Row& row);
 
 }  // namespace tessaro::sql
 

@@ -19,12 +19,12 @@
 namespace tessaro::sql {
 
 // Sends BEGIN TRANSACTION and LOCK TABLE <table> IN EXCLUSIVE MODE.
-Result<void> begin_and_lock(Session& session, std::string_view table);
+[[nodiscard]] Result<void> begin_and_lock(Session& session, std::string_view table);
 // Sends COMMIT.
-Result<void> commit(Session& session);
+[[nodiscard]] Result<void> commit(Session& session);
 
 // The first column of the first row as a number: nullopt without a row or for NULL (an empty table).
-Result<std::optional<std::uint32_t>> single_number(const Rows& rows);
+[[nodiscard]] Result<std::optional<std::uint32_t>> single_number(const Rows& rows);
 
 // The locked sequence on an open session. work(Session&) returns a Result; its value is the
 // outcome once COMMIT has succeeded.

@@ -205,8 +205,9 @@ Result<void> read_column(const Value& value, float& member) {
     return {};
 }
 
-Error too_few_columns(std::size_t columns, std::size_t members) {
-    return Error{"Zu wenige Spalten: " + std::to_string(columns) + " statt " + std::to_string(members)};
+Error column_count_mismatch(std::size_t columns, std::size_t members) {
+    return Error{std::string(columns < members ? "Zu wenige" : "Zu viele") + " Spalten: " + std::to_string(columns) +
+                 " statt " + std::to_string(members)};
 }
 
 }  // namespace detail

@@ -32,12 +32,47 @@ inline std::vector<unsigned long> numbers_of(const std::string& member, const st
     return numbers;
 }
 
+// One case of a route: the request body and the answer expected.
+struct RouteCase {
+    const char* name;
+    std::string body;
+    long status;
+    std::string expected;  // the whole answer body, or its start when `prefix`
+    bool prefix = false;
+};
+
+// Posts each case to `path` and compares status and body; the case name shows in failures.
+inline void check_cases(const Service& service, std::string_view path, const std::vector<RouteCase>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reply = post(service, path, c.body);
+        EXPECT_EQ(reply.status, c.status) << reply.body;
+        if (c.prefix)
+            EXPECT_TRUE(reply.body.starts_with(c.expected)) << reply.body;
+        else
+            EXPECT_EQ(reply.body, c.expected);
+    }
+}
+
+// One service on a fresh sandbox database for each test: for routes that write.
+class FreshSandbox : public ::testing::Test {
+protected:
+    Reply call(std::string_view path, std::string body) const { return post(service, path, std::move(body)); }
+    // The first column of the first row of `query` in this test's database ("<null>", "<none>").
+    std::string scalar(const std::string& query) const { return test::scalar(service.database(), query); }
+    // Runs SQL on this test's database past the service, e.g. a trigger that makes a later
+    // statement of a route fail: CREATE TRIGGER t BEFORE INSERT ON X BEGIN SELECT RAISE(ABORT, 'x'); END
+    void execute(const std::string& sql) const { test::execute_sql(service.database(), sql); }
+    Service service;
+};
+
 // One service on a fresh sandbox database with the sample data, shared by the tests of a suite.
 class SandboxRoutes : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { service = std::make_unique<Service>(); }
     static void TearDownTestSuite() { service.reset(); }
     static Reply call(std::string_view path, std::string body) { return post(*service, path, std::move(body)); }
+    static void check(std::string_view path, const std::vector<RouteCase>& cases) { check_cases(*service, path, cases); }
     static inline std::unique_ptr<Service> service;
 };
 

@@ -7,11 +7,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -38,15 +40,22 @@ TempDir::~TempDir() {
 }
 
 unsigned short free_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return ntohs(address.sin_port);
+    // Each test process takes its ports from a block of its own (by process id, outside the
+    // kernel's ephemeral range), so that tests running in parallel do not pick the same port.
+    static std::atomic<unsigned> next{0};
+    const unsigned block = static_cast<unsigned>(::getpid()) % 600;
+    for (unsigned tries = 0; tries < 50; ++tries) {
+        const auto port = static_cast<unsigned short>(10000 + block * 40 + next++ % 40);
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(s);
+        if (free) return port;
+    }
+    throw std::runtime_error("no free port");
 }
 
 int connect_loopback(unsigned short port) {
@@ -91,9 +100,61 @@ void write_file(const fs::path& file, std::string_view text) {
 std::string sandbox_driver() { return TESSARO_BINARY_DIR "/sandbox/libtessaro_sandbox_odbc.so"; }
 
 void make_sandbox_db(const fs::path& file, bool schema_only) {
-    std::string command = std::string("'" TESSARO_SOURCE_DIR "/scripts/sandbox-db' '") + file.string() + "'" +
-                          (schema_only ? " --schema-only" : "");
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("sandbox-db failed: " + command);
+    // Built once per build directory (again when a sandbox SQL file is newer), then copied: a test
+    // gets its own database file in a few milliseconds. A file lock keeps parallel tests from
+    // building it twice at once.
+    const fs::path cache_dir = fs::path(TESSARO_BINARY_DIR) / "sandbox-cache";
+    fs::create_directories(cache_dir);
+    const fs::path cached = cache_dir / (schema_only ? "schema.db" : "sample.db");
+    const int lock = ::open((cache_dir / "lock").c_str(), O_RDWR | O_CREAT, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + cache_dir.string());
+    const fs::path sources = fs::path(TESSARO_SOURCE_DIR);
+    bool fresh = fs::exists(cached);
+    for (const char* source : {"sandbox/schema.sql", "sandbox/base.sql", "sandbox/sample.sql", "scripts/sandbox-db"})
+        if (fresh && fs::last_write_time(sources / source) > fs::last_write_time(cached)) fresh = false;
+    if (!fresh) {
+        std::string command = "'" + (sources / "scripts/sandbox-db").string() + "' '" + cached.string() + "'" +
+                              (schema_only ? " --schema-only" : "");
+        if (std::system(command.c_str()) != 0) {
+            ::close(lock);
+            throw std::runtime_error("sandbox-db failed: " + command);
+        }
+    }
+    ::close(lock);
+    fs::copy_file(cached, file, fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::vector<std::string>> query_rows(const fs::path& database, const std::string& query) {
+    std::vector<std::vector<std::string>> rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        std::string error = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw std::runtime_error("query_rows: " + error + ": " + query);
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        auto& row = rows.emplace_back();
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const auto* value = sqlite3_column_text(statement, i);
+            row.emplace_back(value ? reinterpret_cast<const char*>(value) : "<null>");
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+void execute_sql(const fs::path& database, const std::string& sql) {
+    sqlite3* db = nullptr;
+    char* error = nullptr;
+    const bool done = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
+    std::string text = error ? error : (db ? sqlite3_errmsg(db) : "cannot open");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (!done) throw std::runtime_error("execute_sql: " + text + ": " + sql);
 }
 
 std::string scalar(const fs::path& database, const std::string& query) {
@@ -143,23 +204,34 @@ std::string default_config(const std::string& database, unsigned short port, con
 Service::Service() : Service(Options{}) {}
 
 Service::Service(Options options) {
-    port_ = free_port();
     if (options.sandbox) make_sandbox_db(database());
-    if (options.write_config)
-        write_file(dir_.path / "config.json",
-                   options.config ? *options.config : default_config(database().string(), port_, token_));
     for (const auto& [name, content] : options.files) write_file(dir_.path / name, content);
-    pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt");
-    if (options.wait_listening && !wait_for_log("LISTENING ON PORT"))
-        throw std::runtime_error("tessaro did not start listening: " + log() + read_file(dir_.path / "output.txt"));
-    // The listening line is written just before the socket is bound: wait until it accepts.
-    for (int i = 0; options.wait_listening && i < 200; ++i) {
-        int s = connect_loopback(port_);
-        if (s >= 0) {
-            ::close(s);
-            break;
+    // A port found free may be taken by a parallel test before the program binds it: with the
+    // default configuration the start is tried again on another port.
+    for (int attempt = 0;; ++attempt) {
+        port_ = free_port();
+        if (options.write_config)
+            write_file(dir_.path / "config.json",
+                       options.config ? *options.config : default_config(database().string(), port_, token_));
+        status_.reset();
+        fs::remove_all(dir_.path / "logs");
+        pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt");
+        if (!options.wait_listening) return;
+        if (!wait_for_log("LISTENING ON PORT"))
+            throw std::runtime_error("tessaro did not start listening: " + log() + read_file(dir_.path / "output.txt"));
+        // The listening line is written just before the socket is bound: wait until it accepts.
+        for (int i = 0; i < 500; ++i) {
+            int s = connect_loopback(port_);
+            if (s >= 0) {
+                ::close(s);
+                if (!wait_exit(std::chrono::milliseconds(0))) return;
+                break;
+            }
+            if (wait_exit(std::chrono::milliseconds(20))) break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (options.config || attempt == 4)
+            throw std::runtime_error("tessaro does not accept: " + read_file(dir_.path / "output.txt"));
+        terminate();
     }
 }
 

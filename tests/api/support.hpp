@@ -41,6 +41,10 @@ void make_sandbox_db(const std::filesystem::path& file, bool schema_only = false
 // The first column of the first row of `query`, read from the database file with the sqlite3 API
 // (past the service and ODBC); "<null>" for NULL, "<none>" when there is no row or no file.
 std::string scalar(const std::filesystem::path& database, const std::string& query);
+// Every row of `query`, each column as text ("<null>" for NULL).
+std::vector<std::vector<std::string>> query_rows(const std::filesystem::path& database, const std::string& query);
+// Runs `sql` (one or more statements) on the database file; throws when it fails.
+void execute_sql(const std::filesystem::path& database, const std::string& sql);
 
 // The tessaro program running in its own working directory.
 class Service {

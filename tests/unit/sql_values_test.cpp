@@ -190,7 +190,7 @@ TEST(RowTo, MapsEachMemberByItsType) {
 
 TEST(RowTo, NullGivesNulloptOrTheEmptyValue) {
     const Value null;
-    auto record = row_to<EveryKind>({null, null, null, null, null, null, null, null, "extra"});
+    auto record = row_to<EveryKind>({null, null, null, null, null, null, null, null});
     ASSERT_TRUE(record) << record.error().text;
     EXPECT_EQ(record->note, std::nullopt);
     EXPECT_EQ(record->name, "");
@@ -202,10 +202,49 @@ TEST(RowTo, NullGivesNulloptOrTheEmptyValue) {
     EXPECT_EQ(record->price, 0.0f);
 }
 
+TEST(RowTo, ColumnCountMustMatchUnlessExtraColumnsAreAllowed) {
+    const Row exact = {"n", "name", "3", "4", "0", "1", "0.5", "1"};
+    Row longer = exact;
+    longer.push_back("extra");
+    struct Case {
+        const char* name;
+        Row row;
+        bool allow_extra;
+        std::string error;  // empty: maps
+    };
+    const std::vector<Case> cases = {
+        {"exact", exact, false, ""},
+        {"exact, extra allowed", exact, true, ""},
+        {"one too many", longer, false, "Zu viele Spalten: 9 statt 8"},
+        {"one too many, extra allowed", longer, true, ""},
+        {"too few", {"n", "name", "3"}, false, "Zu wenige Spalten: 3 statt 8"},
+        {"too few, extra allowed", {"n", "name", "3"}, true, "Zu wenige Spalten: 3 statt 8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = c.allow_extra ? row_to<EveryKind>(c.row, extra_columns_allowed) : row_to<EveryKind>(c.row);
+        if (c.error.empty()) {
+            ASSERT_TRUE(record) << record.error().text;
+            EXPECT_EQ(record->number, 4u);
+        } else {
+            ASSERT_FALSE(record);
+            EXPECT_EQ(record.error().text, c.error);
+        }
+    }
+}
+
+TEST(RowsTo, EveryRowInOrderOrTheFirstFailure) {
+    auto records = rows_to<EveryKind>({{"a", "x", "1", "1", "0", "1", "0", "1"}, {"b", "y", "2", "2", "0", "1", "0", "1"}});
+    ASSERT_TRUE(records) << records.error().text;
+    ASSERT_EQ(records->size(), 2u);
+    EXPECT_EQ((*records)[1].note, "b");
+    EXPECT_TRUE(rows_to<EveryKind>({})->empty());
+    auto failed = rows_to<EveryKind>({{"a", "x", "1", "1", "0", "1", "0", "1"}, {"b", "y", "2", "-2", "0", "1", "0", "1"}});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text, "Ungültige Zahl: \"-2\"");
+}
+
 TEST(RowTo, Failures) {
-    auto short_row = row_to<EveryKind>({"n", "name", "3"});
-    ASSERT_FALSE(short_row);
-    EXPECT_EQ(short_row.error().text, "Zu wenige Spalten: 3 statt 8");
     auto bad_number = row_to<EveryKind>({"n", "name", "3", "12.5", "0", "1", "0.5", "1"});
     ASSERT_FALSE(bad_number);
     EXPECT_EQ(bad_number.error().text, "Ungültige Zahl: \"12.5\"");

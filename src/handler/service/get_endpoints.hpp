@@ -17,6 +17,6 @@ struct EndpointDescription {
 TESSARO_RECORD(EndpointDescription, (name, params))
 
 // GET /endpoints: the descriptions of the documented write routes, keyed by path.
-Result<std::map<std::string, EndpointDescription>> get_endpoints();
+[[nodiscard]] Result<std::map<std::string, EndpointDescription>> get_endpoints();
 
 }  // namespace tessaro::handler

@@ -16,6 +16,6 @@ TESSARO_RECORD(UserResponse, (first_name, last_name))
 
 // POST /get_user: first and last name of the employee whose number is the body text.
 // No such employee (also a body that is no number): 200 with "Benutzer nicht gefunden".
-Result<UserResponse> get_user(std::string_view body);
+[[nodiscard]] Result<UserResponse> get_user(std::string_view body);
 
 }  // namespace tessaro::handler

@@ -1,4 +1,4 @@
-#include "handler/login.hpp"
+#include "handler/people/login.hpp"
 
 #include <string>
 #include <string_view>
@@ -27,7 +27,8 @@ Result<LoginResponse> login(const LoginRequest& request) {
                        std::to_string(*employee_nr) + " AND f.FilialeNr = " + std::to_string(request.branch)});
     if (!branches) return std::unexpected(std::move(branches.error()));
     if (branches->empty()) return fail("Filiale ist nicht korrekt", 401);
-    return sql::row_to<LoginResponse>(branches->front());
+    // The branch number is read to match on, not answered.
+    return sql::row_to<LoginResponse>(branches->front(), sql::extra_columns_allowed);
 }
 
 }  // namespace tessaro::handler

@@ -1,4 +1,4 @@
-#include "handler/get_rehamittel.hpp"
+#include "handler/aids/get_rehamittel.hpp"
 
 #include <array>
 #include <string>

@@ -8,6 +8,6 @@ namespace tessaro::handler {
 inline constexpr std::string_view version = TESSARO_VERSION;
 
 // GET /version: the service's version text.
-Result<std::string_view> get_version();
+[[nodiscard]] Result<std::string_view> get_version();
 
 }  // namespace tessaro::handler

@@ -1,4 +1,4 @@
-#include "handler/get_process.hpp"
+#include "handler/processes/get_process.hpp"
 
 #include <string>
 

@@ -49,6 +49,6 @@ TESSARO_RECORD(RmResponse,
 // POST /get_rehamittel: the first aid found by aid number, register number or inventory number,
 // tried in this order as far as switched on. No switch: 400; nothing found: 200 with
 // "Rehamittel nicht gefunden"; a failing lookup ends the search with 500.
-Result<RmResponse> get_rehamittel(const RmRequest& request);
+[[nodiscard]] Result<RmResponse> get_rehamittel(const RmRequest& request);
 
 }  // namespace tessaro::handler

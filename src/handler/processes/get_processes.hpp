@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "error.hpp"
-#include "handler/process_record.hpp"
+#include "handler/processes/process_record.hpp"
 #include "json/record.hpp"
 
 namespace tessaro::handler {
@@ -19,6 +19,6 @@ struct GetProcessesRequest {
 TESSARO_RECORD(GetProcessesRequest, (classification, date_from, date_to))
 
 // POST /get_processes: the processes of a classification and date range, possibly none.
-Result<std::vector<GetProcessResponse>> get_processes(const GetProcessesRequest& request);
+[[nodiscard]] Result<std::vector<GetProcessResponse>> get_processes(const GetProcessesRequest& request);
 
 }  // namespace tessaro::handler

@@ -1,4 +1,4 @@
-#include "handler/execute_query.hpp"
+#include "handler/service/execute_query.hpp"
 
 #include "log.hpp"
 #include "query_text.hpp"

@@ -1,4 +1,4 @@
-#include "handler/get_endpoints.hpp"
+#include "handler/service/get_endpoints.hpp"
 
 #include <initializer_list>
 

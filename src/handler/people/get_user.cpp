@@ -1,4 +1,4 @@
-#include "handler/get_user.hpp"
+#include "handler/people/get_user.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "handler/process_record.hpp"
+#include "handler/processes/process_record.hpp"
 
 #include <utility>
 

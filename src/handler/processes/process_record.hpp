@@ -36,6 +36,6 @@ TESSARO_RECORD(GetProcessResponse, (process_number, date, problem, agreement, cu
 sql::Statement process_query(const std::vector<std::string>& conditions, std::vector<sql::Param> params = {});
 
 // Every row as a process record, in the order of the rows.
-Result<std::vector<GetProcessResponse>> process_records(const sql::Rows& rows);
+[[nodiscard]] Result<std::vector<GetProcessResponse>> process_records(const sql::Rows& rows);
 
 }  // namespace tessaro::handler

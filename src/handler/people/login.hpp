@@ -27,6 +27,6 @@ TESSARO_RECORD(LoginResponse, (employee_number, name, first_name, last_name))
 // POST /login: checks login name and password of an employee and the employee's assignment to the
 // branch. 401 "Benutzer nicht gefunden" (unknown name, no number, wrong password) or
 // 401 "Filiale ist nicht korrekt".
-Result<LoginResponse> login(const LoginRequest& request);
+[[nodiscard]] Result<LoginResponse> login(const LoginRequest& request);
 
 }  // namespace tessaro::handler

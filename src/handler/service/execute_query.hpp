@@ -13,6 +13,6 @@ using QueryResults = std::vector<sql::Rows>;
 // POST /execute_query: runs the statements of the body (split at every ';') one after another,
 // each on its own connection. The first failing statement ends the request with its error;
 // statements run before it keep their effects.
-Result<QueryResults> execute_query(std::string_view body);
+[[nodiscard]] Result<QueryResults> execute_query(std::string_view body);
 
 }  // namespace tessaro::handler

@@ -1,4 +1,4 @@
-#include "handler/get_version.hpp"
+#include "handler/service/get_version.hpp"
 
 namespace tessaro::handler {
 

@@ -1,4 +1,4 @@
-#include "handler/get_processes.hpp"
+#include "handler/processes/get_processes.hpp"
 
 #include <string>
 
