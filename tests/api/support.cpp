@@ -110,8 +110,11 @@ void make_sandbox_db(const fs::path& file, bool schema_only) {
     if (lock < 0 || ::flock(lock, LOCK_EX) != 0) throw std::runtime_error("cannot lock " + cache_dir.string());
     const fs::path sources = fs::path(TESSARO_SOURCE_DIR);
     bool fresh = fs::exists(cached);
-    for (const char* source : {"sandbox/schema.sql", "sandbox/base.sql", "sandbox/sample.sql", "scripts/sandbox-db"})
-        if (fresh && fs::last_write_time(sources / source) > fs::last_write_time(cached)) fresh = false;
+    std::vector<fs::path> inputs = {sources / "scripts/sandbox-db", sources / "sandbox"};
+    for (const auto& entry : fs::directory_iterator(sources / "sandbox"))
+        if (entry.path().extension() == ".sql") inputs.push_back(entry.path());
+    for (const auto& input : inputs)
+        if (fresh && fs::last_write_time(input) > fs::last_write_time(cached)) fresh = false;
     if (!fresh) {
         std::string command = "'" + (sources / "scripts/sandbox-db").string() + "' '" + cached.string() + "'" +
                               (schema_only ? " --schema-only" : "");
