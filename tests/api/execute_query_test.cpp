@@ -13,7 +13,9 @@ std::string data(std::string_view json) {
 
 class ExecuteQuery : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { service = new Service(); }
+    void SetUp() override {
+        if (!service) service = new Service();
+    }
     static void TearDownTestSuite() {
         delete service;
         service = nullptr;

@@ -14,7 +14,9 @@ namespace {
 // One service for the whole table: the cases do not change any state.
 class FrontSteps : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { service = new Service(Service::Options{.sandbox = false}); }
+    void SetUp() override {
+        if (!service) service = new Service(Service::Options{.sandbox = false});
+    }
     static void TearDownTestSuite() {
         delete service;
         service = nullptr;

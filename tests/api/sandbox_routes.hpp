@@ -69,7 +69,11 @@ protected:
 // One service on a fresh sandbox database with the sample data, shared by the tests of a suite.
 class SandboxRoutes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { service = std::make_unique<Service>(); }
+    // Started by the first test rather than in SetUpTestSuite: a service that cannot start then
+    // fails that test instead of skipping the suite (which ctest would count as passed).
+    void SetUp() override {
+        if (!service) service = std::make_unique<Service>();
+    }
     static void TearDownTestSuite() { service.reset(); }
     static Reply call(std::string_view path, std::string body) { return post(*service, path, std::move(body)); }
     static void check(std::string_view path, const std::vector<RouteCase>& cases) { check_cases(*service, path, cases); }
