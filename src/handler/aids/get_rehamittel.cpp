@@ -29,15 +29,14 @@ Result<RmResponse> get_rehamittel(const RmRequest& request) {
         {request.search_inventory_number, "rm.inventarnr = ?"},
     }};
     if (!request.search_reha_nr && !request.search_register_number && !request.search_inventory_number)
-        return fail("Es muss mindestens einen Suchparameter geben", 400);
+        return bad_request("Es muss mindestens einen Suchparameter geben");
 
     for (const auto& [enabled, condition] : searches) {
         if (!enabled) continue;
-        auto rows = sql::run({std::string(lookup) + std::string(condition), {request.number}});
-        if (!rows) return std::unexpected(std::move(rows.error()));
-        if (!rows->empty()) return sql::row_to<RmResponse>(rows->front());
+        ASSIGN_OR_RETURN(auto rows, sql::run({std::string(lookup) + std::string(condition), {request.number}}));
+        if (!rows.empty()) return sql::row_to<RmResponse>(rows.front());
     }
-    return fail("Rehamittel nicht gefunden", 200);
+    return refusal("Rehamittel nicht gefunden");
 }
 
 }  // namespace tessaro::handler

@@ -8,27 +8,26 @@
 namespace tessaro::handler {
 
 Result<LoginResponse> login(const LoginRequest& request) {
-    auto employees = sql::run({"SELECT MitarbeiterNr, PASSWORT FROM Mitarbeiter WHERE NAME = ?", {request.username}});
-    if (!employees) return std::unexpected(std::move(employees.error()));
+    ASSIGN_OR_RETURN(auto employees,
+                     sql::run({"SELECT MitarbeiterNr, PASSWORT FROM Mitarbeiter WHERE NAME = ?", {request.username}}));
 
     // Only the first row counts. Unknown name, no number and wrong password answer alike; a stored
     // password that is NULL never matches.
-    const auto not_found = [] { return fail("Benutzer nicht gefunden", 401); };
-    if (employees->empty()) return not_found();
-    const sql::Row& employee = employees->front();
-    if (!employee[0] || !employee[1] || *employee[1] != request.password) return not_found();
+    const auto nobody = [] { return unauthorized("Benutzer nicht gefunden"); };
+    if (employees.empty()) return nobody();
+    const sql::Row& employee = employees.front();
+    if (!employee[0] || !employee[1] || *employee[1] != request.password) return nobody();
 
     // The employee number goes into the text only as the number read back from its column.
-    auto employee_nr = sql::to_number(std::string_view(*employee[0]));
-    if (!employee_nr) return std::unexpected(std::move(employee_nr.error()));
-    auto branches = sql::run(
-        sql::Statement{"SELECT z.MitarbeiterNr, f.KURZNAME, f.NAME1, f.NAME2, f.FilialeNr FROM ZMITFIL z, Filiale f "
-                       "WHERE f.FilialeNr = z.FilialeNr AND z.MitarbeiterNr = " +
-                       std::to_string(*employee_nr) + " AND f.FilialeNr = " + std::to_string(request.branch)});
-    if (!branches) return std::unexpected(std::move(branches.error()));
-    if (branches->empty()) return fail("Filiale ist nicht korrekt", 401);
+    ASSIGN_OR_RETURN(auto employee_nr, sql::to_number(std::string_view(*employee[0])));
+    ASSIGN_OR_RETURN(auto branches,
+                     sql::run(sql::Statement{
+                         "SELECT z.MitarbeiterNr, f.KURZNAME, f.NAME1, f.NAME2, f.FilialeNr FROM ZMITFIL z, Filiale f "
+                         "WHERE f.FilialeNr = z.FilialeNr AND z.MitarbeiterNr = " +
+                         std::to_string(employee_nr) + " AND f.FilialeNr = " + std::to_string(request.branch)}));
+    if (branches.empty()) return unauthorized("Filiale ist nicht korrekt");
     // The branch number is read to match on, not answered.
-    return sql::row_to<LoginResponse>(branches->front(), sql::extra_columns_allowed);
+    return sql::row_to<LoginResponse>(branches.front(), sql::extra_columns_allowed);
 }
 
 }  // namespace tessaro::handler

@@ -19,9 +19,8 @@ Result<std::vector<GetProcessResponse>> get_processes(const GetProcessesRequest&
         conditions.push_back("v.Datum <= ?");
         params.push_back(*request.date_to);
     }
-    auto rows = sql::run(process_query(conditions, std::move(params)));
-    if (!rows) return std::unexpected(std::move(rows.error()));
-    return process_records(*rows);
+    ASSIGN_OR_RETURN(auto rows, sql::run(process_query(conditions, std::move(params))));
+    return sql::rows_to<GetProcessResponse>(rows);
 }
 
 }  // namespace tessaro::handler

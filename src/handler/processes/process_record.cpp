@@ -16,15 +16,4 @@ sql::Statement process_query(const std::vector<std::string>& conditions, std::ve
     return {std::move(text), std::move(params)};
 }
 
-Result<std::vector<GetProcessResponse>> process_records(const sql::Rows& rows) {
-    std::vector<GetProcessResponse> records;
-    records.reserve(rows.size());
-    for (const auto& row : rows) {
-        auto record = sql::row_to<GetProcessResponse>(row);
-        if (!record) return std::unexpected(std::move(record.error()));
-        records.push_back(std::move(*record));
-    }
-    return records;
-}
-
 }  // namespace tessaro::handler

@@ -35,7 +35,4 @@ TESSARO_RECORD(GetProcessResponse, (process_number, date, problem, agreement, cu
 // The fourteen columns of Vorgang v, with the conditions joined by AND (no WHERE without any).
 sql::Statement process_query(const std::vector<std::string>& conditions, std::vector<sql::Param> params = {});
 
-// Every row as a process record, in the order of the rows.
-[[nodiscard]] Result<std::vector<GetProcessResponse>> process_records(const sql::Rows& rows);
-
 }  // namespace tessaro::handler

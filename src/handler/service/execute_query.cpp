@@ -10,10 +10,9 @@ Result<QueryResults> execute_query(std::string_view body) {
     QueryResults results;
     for (std::string_view statement : query::split_statements(body)) {
         logger->info("Executing SQL: {}", statement);
-        auto rows = sql::run(sql::Statement{std::string(statement)});
-        if (!rows) return std::unexpected(std::move(rows.error()));
-        query::apply_value_text(*rows);
-        results.push_back(std::move(*rows));
+        ASSIGN_OR_RETURN(auto rows, sql::run(sql::Statement{std::string(statement)}));
+        query::apply_value_text(rows);
+        results.push_back(std::move(rows));
     }
     return results;
 }

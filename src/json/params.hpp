@@ -1,0 +1,87 @@
+// Descriptions of request records for building input forms, derived from their descriptions:
+// each member as a leaf {name, type_name, desc}, a member that is itself a record as a group
+// {name, desc, params}. Only the labels are written by hand, one list per record:
+//
+//   template <> struct tessaro::json::Labels<InsertWvRequest> {
+//       static constexpr std::array desc = {"Bereich"sv, "Satz Nr"sv, ...};  // one per member, in order
+//   };
+//   std::vector<json::Raw> params = json::params_of<InsertWvRequest>();
+#pragma once
+#include <boost/describe.hpp>
+#include <boost/mp11/algorithm.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "json/json.hpp"
+
+namespace tessaro::json {
+
+// The German labels of a record's members, in declared order. Specialise for each record described.
+template <class R>
+struct Labels;
+
+struct ParamLeaf {
+    std::string name;
+    std::string type_name;
+    std::string desc;
+};
+TESSARO_RECORD(ParamLeaf, (name, type_name, desc))
+
+struct ParamGroup {
+    std::string name;
+    std::string desc;
+    std::vector<Raw> params;
+};
+TESSARO_RECORD(ParamGroup, (name, desc, params))
+
+namespace detail {
+
+template <class T>
+struct unlabelled_type : std::false_type {};
+
+// The spelling clients display for a member type.
+template <class T>
+constexpr std::string_view type_name() {
+    if constexpr (std::is_same_v<T, std::string>)
+        return "string";
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return "u32";
+    else if constexpr (std::is_same_v<T, bool>)
+        return "bool";
+    else if constexpr (std::is_same_v<T, std::optional<std::string>>)
+        return "string?";
+    else if constexpr (std::is_same_v<T, std::optional<std::uint32_t>>)
+        return "u32?";
+    else if constexpr (std::is_same_v<T, std::optional<bool>>)
+        return "bool?";
+    else
+        static_assert(unlabelled_type<T>::value, "no type name for this member type");
+}
+
+}  // namespace detail
+
+// The parameter descriptions of R's members in declared order, as JSON texts.
+template <Record R>
+std::vector<Raw> params_of() {
+    using Members = boost::describe::describe_members<R, boost::describe::mod_public>;
+    constexpr const auto& labels = Labels<R>::desc;
+    static_assert(labels.size() == boost::mp11::mp_size<Members>::value, "every member needs exactly one label");
+    std::vector<Raw> params;
+    std::size_t index = 0;
+    boost::mp11::mp_for_each<Members>([&](auto member) {
+        using M = std::remove_cvref_t<decltype(std::declval<R&>().*member.pointer)>;
+        const std::string name(member_name(member.name));
+        const std::string desc(labels[index++]);
+        if constexpr (Record<M>)
+            params.push_back({encode(ParamGroup{name, desc, params_of<M>()})});
+        else
+            params.push_back({encode(ParamLeaf{name, std::string(detail::type_name<M>()), desc})});
+    });
+    return params;
+}
+
+}  // namespace tessaro::json
