@@ -1,6 +1,7 @@
 # make        build the service into build/ (the program is build/tessaro)
 # make run    install what is missing, build, prepare run/ on the sandbox database and serve
-# make test   install what is missing, build with sanitizers into build-test/ and run every test
+# make test   install what is missing, build with sanitizers into build-test/, run every test, then
+#             check docs/openapi.json (current, linted) and every answer the tests received against it
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -21,7 +22,9 @@ run: build
 test: deps
 	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-test -j $(JOBS)
+	@rm -rf build-test/answers
 	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
+	@./scripts/check-openapi build-test
 
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARO_TESTS=OFF -DTESSARO_BENCH=ON $(CMAKE_FLAGS) >/dev/null

@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "api/openapi.hpp"
 #include "config.hpp"
 #include "handler/service/get_version.hpp"
 #include "http/server_loop.hpp"
@@ -38,6 +40,12 @@ std::atomic<bool> terminating = false;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The document of the interface needs no runtime, log or working directory.
+    if (argc == 2 && std::string_view(argv[1]) == "--openapi") {
+        std::fputs(api::openapi_document().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
     // The runtime: one I/O thread per logical processor, and a pool for blocking work
     // (database calls and file access block their thread).
     unsigned processors = std::max(1u, std::thread::hardware_concurrency());
@@ -70,6 +78,8 @@ int main(int argc, char** argv) {
     std::optional<std::string> output;
     app.add_option("-i,--input", input, "SQL file to run once (query mode)")->option_text("INPUT");
     app.add_option("-o,--output", output, "Output path of the query results (query mode)")->option_text("OUTPUT");
+    bool openapi = false;  // answered before the runtime starts, see above
+    app.add_flag("--openapi", openapi, "Print the OpenAPI document of the interface (JSON) and end");
     app.set_version_flag("--version", std::string("tessaro ") + std::string(handler::version));
     try {
         app.parse(argc, argv);

@@ -1,12 +1,14 @@
 // A route: exact path, method, and the handler bound to it with its request kind.
 #pragma once
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "api/envelope.hpp"
 #include "http/message.hpp"
 #include "json/json.hpp"
+#include "json/schema.hpp"
 
 namespace tessaro::api {
 
@@ -18,6 +20,21 @@ http::Response not_implemented(std::string_view body);
 // Runs the request-record step and the handler; answers with the envelope.
 using Handler = http::Response (*)(std::string_view body);
 
+// What the document of the interface learns from a handler's signature: its body kind, the schema
+// of its request record and of the `data` of its success answer.
+struct Operation {
+    enum class Body { none, text, json } body = Body::none;
+    std::string request;  // JSON bodies: the schema of the request record
+    std::string data;     // the schema of `data` in the success answer
+};
+using Describe = Operation (*)(json::SchemaSet& schemas);
+
+// A handler with its description; `describe` is null for routes not built yet.
+struct Binding {
+    Handler handler = not_implemented;
+    Describe describe = nullptr;
+};
+
 // Where a handler runs. Every handler runs on the pool for blocking work (it may reach the
 // database or the disk) unless its route opts out: only handlers that answer from memory.
 enum class Runs { on_pool, on_io_thread };
@@ -25,12 +42,29 @@ enum class Runs { on_pool, on_io_thread };
 struct Route {
     std::string_view path;
     Method method;
-    Handler handler = not_implemented;
+    Binding binding = {};
     Runs runs = Runs::on_pool;
+
+    http::Response handle(std::string_view body) const { return binding.handler(body); }
 };
 
 // All routes of the service.
 std::span<const Route> routes();
+
+// What the document of the interface says of a route beyond its signature.
+struct RouteDoc {
+    std::string_view path;
+    std::string_view summary;
+    // The failure answers of the route's own besides 500: 200 with success false (a refusal), 400,
+    // 401, 404 (envelopes).
+    struct Answers {
+        bool refusal = false, bad_request = false, unauthorized = false, not_found = false;
+    } answers = {};
+    // Plain-text bodies: what the text must be.
+    enum class Text { none, number, any } text = Text::none;
+};
+using Text = RouteDoc::Text;
+std::span<const RouteDoc> route_docs();
 
 // The route with exactly this path (no query, no trailing-slash variants), or null.
 const Route* find_route(std::string_view path);
@@ -38,22 +72,23 @@ const Route* find_route(std::string_view path);
 namespace detail {
 template <class F>
 struct handler_traits;
-template <class R>
-struct handler_traits<R (*)()> {
+template <class T>
+struct handler_traits<Result<T> (*)()> {
     using request = void;
+    using data = T;
 };
-template <class R, class A>
-struct handler_traits<R (*)(A)> {
+template <class T, class A>
+struct handler_traits<Result<T> (*)(A)> {
     using request = std::remove_cvref_t<A>;
+    using data = T;
 };
-}  // namespace detail
 
-// Binds a handler `Result<T> f(...)` taking a described request record (decoded from the JSON body,
-// 400 with the reader's text when that fails), the plain body text (std::string_view), or nothing.
-// Its value is answered as data answer, its error as failure answer with the error's status.
+// Decodes the request (a described record from the JSON body, 400 with the reader's text when that
+// fails; the plain body text as std::string_view; or nothing), runs the handler and answers its
+// value as data answer, its error as failure answer with the error's status.
 template <auto F>
-http::Response bind(std::string_view body) {
-    using Request = typename detail::handler_traits<decltype(F)>::request;
+http::Response handle(std::string_view body) {
+    using Request = typename handler_traits<decltype(F)>::request;
     auto answer = [](const auto& result) { return result ? data_answer(*result) : error_answer(result.error()); };
     if constexpr (std::is_void_v<Request>) {
         (void)body;
@@ -66,5 +101,25 @@ http::Response bind(std::string_view body) {
         return answer(F(*request));
     }
 }
+
+template <auto F>
+Operation describe(json::SchemaSet& schemas) {
+    using Traits = handler_traits<decltype(F)>;
+    Operation operation;
+    if constexpr (std::is_same_v<typename Traits::request, std::string_view>) {
+        operation.body = Operation::Body::text;
+    } else if constexpr (!std::is_void_v<typename Traits::request>) {
+        operation.body = Operation::Body::json;
+        operation.request = json::schema_of<typename Traits::request>(schemas, json::Use::request);
+    }
+    operation.data = json::schema_of<typename Traits::data>(schemas, json::Use::response);
+    return operation;
+}
+}  // namespace detail
+
+// Binds a handler `Result<T> f(const Request&)`, `Result<T> f(std::string_view body)` or
+// `Result<T> f()` for a row of the route table.
+template <auto F>
+inline constexpr Binding bind{&detail::handle<F>, &detail::describe<F>};
 
 }  // namespace tessaro::api

@@ -22,7 +22,7 @@ bool method_allowed(const Route& route, std::string_view method) {
 // The handler border: whatever escapes a handler becomes one 500 answer.
 http::Response run_handler(const Route& route, std::string_view body) {
     try {
-        return route.handler(body);
+        return route.handle(body);
     } catch (const std::bad_alloc&) {
         return failure_answer("Memory limit reached, abort query", 500);
     } catch (const std::exception& e) {

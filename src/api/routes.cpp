@@ -3,91 +3,184 @@
 #include <array>
 
 #include "api/route.hpp"
-#include "handler/service/execute_query.hpp"
-#include "handler/service/get_endpoints.hpp"
-#include "handler/processes/get_process.hpp"
-#include "handler/processes/get_processes.hpp"
 #include "handler/aids/get_rehamittel.hpp"
 #include "handler/people/get_user.hpp"
-#include "handler/service/get_version.hpp"
 #include "handler/people/login.hpp"
+#include "handler/processes/get_process.hpp"
+#include "handler/processes/get_processes.hpp"
+#include "handler/service/execute_query.hpp"
+#include "handler/service/get_endpoints.hpp"
+#include "handler/service/get_version.hpp"
 
 namespace tessaro::api {
 
-std::span<const Route> routes() {
-    static constexpr auto table = std::to_array<Route>({
-        {"/customer_ik_number", Method::post},
-        {"/login", Method::post, bind<&handler::login>},
-        {"/get_rehamittel", Method::post, bind<&handler::get_rehamittel>},
-        {"/update_rehamittel", Method::post},
-        {"/update_rehamittel_status", Method::post},
-        {"/get_customer", Method::post},
-        {"/get_process", Method::post, bind<&handler::get_process>},
-        {"/get_article", Method::post},
-        {"/get_rmauftrag", Method::post},
-        {"/insert_fall", Method::post},
-        {"/update_rmauftrag", Method::post},
-        {"/insert_fallposition", Method::post},
-        {"/return_rm", Method::post},
-        {"/insert_wv", Method::post},
-        {"/version", Method::get, bind<&handler::get_version>, Runs::on_io_thread},
-        {"/customer/text", Method::post},
-        {"/customer/key", Method::post},
-        {"/customer/sales_key", Method::post},
-        {"/customer/processes", Method::post},
-        {"/customer/products", Method::post},
-        {"/customer/rm", Method::post},
-        {"/files/save_dir", Method::get},
-        {"/files/naming", Method::get},
-        {"/files/process", Method::post},
-        {"/files/order", Method::post},
-        {"/files/customer", Method::post},
-        {"/files/rm", Method::post},
-        {"/files/download", Method::post},
-        {"/insert_rm_movement", Method::post},
-        {"/customer/contact_person", Method::post},
-        {"/execute_query", Method::post, bind<&handler::execute_query>},
-        {"/files/upload", Method::post},
-        {"/endpoints", Method::get, bind<&handler::get_endpoints>, Runs::on_io_thread},
-        {"/get_user", Method::post, bind<&handler::get_user>},
-        {"/files/copy", Method::post},
-        {"/acme", Method::post},
-        {"/update_certificate", Method::post},
-        {"/update_process", Method::post},
-        {"/update_process_text", Method::post},
-        {"/get_processes", Method::post, bind<&handler::get_processes>},
-        {"/files/read_directory", Method::post},
-        {"/files/read_files", Method::post},
-        {"/files/delete_files", Method::post},
-        {"/insert_material_list_position", Method::post},
-        {"/calculate_private_position", Method::post},
-        {"/get_payer", Method::post},
-        {"/insert_process", Method::post},
-        {"/files/upload_at", Method::post},
-        {"/update_order_position", Method::post},
-        {"/update_place_of_application", Method::post},
-        {"/recalculate_statutory_extra_payment", Method::post},
-        {"/update_customer_payment_exemption", Method::post},
-        {"/update_customer_key", Method::post},
-        {"/update_order_status", Method::post},
-        {"/update_series_nr", Method::post},
-        {"/customer/update_payer", Method::post},
-        {"/get_sequence_control", Method::post},
-        {"/get_process_control_from_sequence", Method::post},
-        {"/get_stk", Method::post},
-        {"/insert_stk", Method::post},
-        {"/insert_stk_history", Method::post},
-        {"/get_prescriber", Method::post},
-        {"/insert_rm", Method::post},
-        {"/update_rm", Method::post},
-        {"/insert_customer", Method::post},
-        {"/update_customer", Method::post},
-        {"/delete_material_list_position", Method::post},
-        {"/update_material_list_position", Method::post},
-        {"/book_material_position", Method::post},
-    });
-    return table;
+namespace {
+
+constexpr auto table = std::to_array<Route>({
+    {"/customer_ik_number", Method::post},
+    {"/login", Method::post, bind<&handler::login>},
+    {"/get_rehamittel", Method::post, bind<&handler::get_rehamittel>},
+    {"/update_rehamittel", Method::post},
+    {"/update_rehamittel_status", Method::post},
+    {"/get_customer", Method::post},
+    {"/get_process", Method::post, bind<&handler::get_process>},
+    {"/get_article", Method::post},
+    {"/get_rmauftrag", Method::post},
+    {"/insert_fall", Method::post},
+    {"/update_rmauftrag", Method::post},
+    {"/insert_fallposition", Method::post},
+    {"/return_rm", Method::post},
+    {"/insert_wv", Method::post},
+    {"/version", Method::get, bind<&handler::get_version>, Runs::on_io_thread},
+    {"/customer/text", Method::post},
+    {"/customer/key", Method::post},
+    {"/customer/sales_key", Method::post},
+    {"/customer/processes", Method::post},
+    {"/customer/products", Method::post},
+    {"/customer/rm", Method::post},
+    {"/files/save_dir", Method::get},
+    {"/files/naming", Method::get},
+    {"/files/process", Method::post},
+    {"/files/order", Method::post},
+    {"/files/customer", Method::post},
+    {"/files/rm", Method::post},
+    {"/files/download", Method::post},
+    {"/insert_rm_movement", Method::post},
+    {"/customer/contact_person", Method::post},
+    {"/execute_query", Method::post, bind<&handler::execute_query>},
+    {"/files/upload", Method::post},
+    {"/endpoints", Method::get, bind<&handler::get_endpoints>, Runs::on_io_thread},
+    {"/get_user", Method::post, bind<&handler::get_user>},
+    {"/files/copy", Method::post},
+    {"/acme", Method::post},
+    {"/update_certificate", Method::post},
+    {"/update_process", Method::post},
+    {"/update_process_text", Method::post},
+    {"/get_processes", Method::post, bind<&handler::get_processes>},
+    {"/files/read_directory", Method::post},
+    {"/files/read_files", Method::post},
+    {"/files/delete_files", Method::post},
+    {"/insert_material_list_position", Method::post},
+    {"/calculate_private_position", Method::post},
+    {"/get_payer", Method::post},
+    {"/insert_process", Method::post},
+    {"/files/upload_at", Method::post},
+    {"/update_order_position", Method::post},
+    {"/update_place_of_application", Method::post},
+    {"/recalculate_statutory_extra_payment", Method::post},
+    {"/update_customer_payment_exemption", Method::post},
+    {"/update_customer_key", Method::post},
+    {"/update_order_status", Method::post},
+    {"/update_series_nr", Method::post},
+    {"/customer/update_payer", Method::post},
+    {"/get_sequence_control", Method::post},
+    {"/get_process_control_from_sequence", Method::post},
+    {"/get_stk", Method::post},
+    {"/insert_stk", Method::post},
+    {"/insert_stk_history", Method::post},
+    {"/get_prescriber", Method::post},
+    {"/insert_rm", Method::post},
+    {"/update_rm", Method::post},
+    {"/insert_customer", Method::post},
+    {"/update_customer", Method::post},
+    {"/delete_material_list_position", Method::post},
+    {"/update_material_list_position", Method::post},
+    {"/book_material_position", Method::post},
+});
+
+// One line on each route for the document of the interface, and the answers of its own (every
+// route may also answer 500). Plain-text bodies: a number (digits, an optional leading '+') or any text.
+constexpr auto docs = std::to_array<RouteDoc>({
+    {"/customer_ik_number", "Kostenträger-IK und Kostenträgergruppe eines Kunden", {}, Text::number},
+    {"/login", "Anmeldung eines Mitarbeiters in einer Filiale", {.unauthorized = true}},
+    {"/get_rehamittel",
+     "Rehamittel nach Nummer, Registernummer oder Inventarnummer suchen",
+     {.refusal = true, .bad_request = true}},
+    {"/update_rehamittel", "Lagerort eines Rehamittels setzen", {}},
+    {"/update_rehamittel_status", "Rehamittel ausgeben oder einlagern", {}},
+    {"/get_customer", "Kunden suchen", {}},
+    {"/get_process", "Vorgang lesen", {.bad_request = true, .not_found = true}, Text::number},
+    {"/get_article", "Artikel suchen", {}, Text::any},
+    {"/get_rmauftrag", "Rehamittelauftrag mit erster Position lesen", {}, Text::number},
+    {"/insert_fall", "Fallversorgung anlegen", {}},
+    {"/update_rmauftrag", "Rehamittel an einen Auftrag binden und Summen neu rechnen", {}},
+    {"/insert_fallposition", "Fallversorgungspositionen aus Auftragspositionen anlegen", {}},
+    {"/return_rm", "Rückgabe eines Rehamittels buchen", {}},
+    {"/insert_wv", "Wiedervorlage anlegen", {}},
+    {"/version", "Version des Dienstes", {}},
+    {"/customer/text", "Freitext eines Kunden", {}, Text::number},
+    {"/customer/key", "Kundenschlüssel eines Kunden", {}, Text::number},
+    {"/customer/sales_key", "Verkaufsaktionen eines Kunden", {}, Text::number},
+    {"/customer/processes", "Vorgänge eines Kunden", {}, Text::number},
+    {"/customer/products", "Gelieferte Produkte eines Kunden", {}, Text::number},
+    {"/customer/rm", "Rehamittel eines Kunden", {}, Text::number},
+    {"/files/save_dir", "Speicherverzeichnis der Dokumente", {}},
+    {"/files/naming", "Benennungsschema der Dokumente", {}},
+    {"/files/process", "Dokumente eines Vorgangs", {}, Text::number},
+    {"/files/order", "Dokumente eines Auftrags", {}, Text::number},
+    {"/files/customer", "Dokumente eines Kunden", {}, Text::number},
+    {"/files/rm", "Dokumente eines Rehamittels", {}, Text::number},
+    {"/files/download", "Dokument herunterladen", {}, Text::any},
+    {"/insert_rm_movement", "Bewegung eines Rehamittels erfassen", {}},
+    {"/customer/contact_person", "Ansprechpartner eines Kunden", {}, Text::number},
+    {"/execute_query", "SQL-Anweisungen ausführen (voller Datenbankzugriff)", {}, Text::any},
+    {"/files/upload", "Dokument ablegen", {}},
+    {"/endpoints", "Beschreibung der Eingabefelder von sieben Schreibrouten", {}},
+    {"/get_user", "Vor- und Nachname eines Mitarbeiters", {.refusal = true}, Text::any},
+    {"/files/copy", "Dokument kopieren oder verschieben", {}},
+    {"/acme", "Zertifikat per ACME beziehen und Server neu starten", {}},
+    {"/update_certificate", "Zertifikat von einem TLS-Server übernehmen und Server neu starten", {}},
+    {"/update_process", "Vorgang ändern", {}},
+    {"/update_process_text", "Vorgangstext ergänzen", {}},
+    {"/get_processes", "Vorgänge nach Klassifizierung und Datum", {}},
+    {"/files/read_directory", "Verzeichnis auflisten", {}},
+    {"/files/read_files", "Dateien lesen", {}},
+    {"/files/delete_files", "Dateien löschen", {}},
+    {"/insert_material_list_position", "Materiallistenposition anlegen", {}},
+    {"/calculate_private_position", "Privatanteil einer Auftragsposition berechnen", {}},
+    {"/get_payer", "Kostenträger nach IK suchen", {}, Text::any},
+    {"/insert_process", "Vorgang anlegen", {}},
+    {"/files/upload_at", "Datei in ein Verzeichnis schreiben", {}},
+    {"/update_order_position", "Auftragsposition ändern und Summen neu rechnen", {}},
+    {"/update_place_of_application", "Anwendungsort einer Auftragsposition setzen", {}},
+    {"/recalculate_statutory_extra_payment", "Gesetzliche Zuzahlung eines Auftrags neu berechnen", {}},
+    {"/update_customer_payment_exemption", "Zuzahlungsbefreiung eines Kunden setzen", {}},
+    {"/update_customer_key", "Kundenschlüssel zuordnen oder entfernen", {}},
+    {"/update_order_status", "Auftragsstatus setzen oder entfernen", {}},
+    {"/update_series_nr", "Seriennummer eines Rehamittels setzen", {}},
+    {"/customer/update_payer", "Kostenträger eines Kunden setzen", {}},
+    {"/get_sequence_control", "Ablaufsteuerung lesen", {}},
+    {"/get_process_control_from_sequence", "Prozesssteuerung zu einem Ablaufsteuerungseintrag", {}},
+    {"/get_stk", "Sicherheitstechnische Kontrollen eines Rehamittels", {}, Text::number},
+    {"/insert_stk", "Prüfart einer sicherheitstechnischen Kontrolle anlegen", {}},
+    {"/insert_stk_history", "Durchgeführte sicherheitstechnische Kontrolle erfassen", {}},
+    {"/get_prescriber", "Verordner suchen", {}},
+    {"/insert_rm", "Rehamittel anlegen", {}},
+    {"/update_rm", "Rehamittel ändern", {}},
+    {"/insert_customer", "Kunden anlegen", {}},
+    {"/update_customer", "Kunden ändern", {}},
+    {"/delete_material_list_position", "Materiallistenposition löschen", {}},
+    {"/update_material_list_position", "Materiallistenposition ändern", {}},
+    {"/book_material_position", "Materiallistenposition vom Lager buchen", {}},
+});
+
+constexpr bool documented_once(std::string_view path) {
+    int found = 0;
+    for (const auto& doc : docs) found += doc.path == path;
+    return found == 1;
 }
+constexpr bool every_route_documented() {
+    for (const auto& route : table)
+        if (!documented_once(route.path)) return false;
+    return docs.size() == table.size();
+}
+static_assert(every_route_documented(), "every route needs exactly one line in docs, and nothing else");
+
+}  // namespace
+
+std::span<const Route> routes() { return table; }
+
+std::span<const RouteDoc> route_docs() { return docs; }
 
 const Route* find_route(std::string_view path) {
     auto all = routes();

@@ -1,5 +1,7 @@
 #include "support.hpp"
 
+#include "json/json.hpp"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -12,10 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -320,6 +325,36 @@ size_t collect_header(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
+namespace {
+
+// Every answer a test receives is kept for the check against the document of the interface
+// (scripts/check-openapi, run by make test after the tests): one JSON line per answer with the
+// method, the path, the status, the content type and the body in base64.
+void record_answer(const Call& call, const Reply& reply) {
+    static std::mutex mutex;
+    static const fs::path file = [] {
+        const fs::path dir = fs::path(TESSARO_BINARY_DIR) / "answers";
+        fs::create_directories(dir);
+        return dir / (std::to_string(::getpid()) + ".jsonl");
+    }();
+    std::string path = call.url;
+    if (auto scheme = path.find("://"); scheme != std::string::npos)
+        path = path.substr(std::min(path.size(), path.find('/', scheme + 3)));
+    path = path.substr(0, path.find('?'));
+    std::string body(4 * ((reply.body.size() + 2) / 3) + 1, '\0');
+    body.resize(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(body.data()),
+                                reinterpret_cast<const unsigned char*>(reply.body.data()),
+                                static_cast<int>(reply.body.size())));
+    const std::string line = "{\"method\":" + json::encode(call.method) + ",\"path\":" + json::encode(path) +
+                             ",\"status\":" + std::to_string(reply.status) +
+                             ",\"content_type\":" + json::encode(reply.header("content-type")) + ",\"body\":\"" + body +
+                             "\"}\n";
+    const std::lock_guard lock(mutex);
+    std::ofstream(file, std::ios::app) << line;
+}
+
+}  // namespace
+
 Reply request(const Call& call) {
     static const bool initialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     (void)initialised;
@@ -356,6 +391,7 @@ Reply request(const Call& call) {
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    if (code == CURLE_OK) record_answer(call, reply);
     return reply;
 }
 
