@@ -5,7 +5,9 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build deps run test bench fuzz clean
+PREFIX ?= /usr/local
+
+.PHONY: all build deps run test bench fuzz clean install
 
 all: build
 
@@ -15,6 +17,10 @@ deps:
 build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build -j $(JOBS)
+
+# make install PREFIX=/usr/local   the program, the sandbox driver, the systemd unit, the OpenAPI document
+install: build
+	@cmake --install build --prefix $(PREFIX)
 
 run: build
 	@./scripts/run-sandbox
