@@ -7,6 +7,13 @@
 #include "handler/service/get_endpoints.hpp"
 #include "handler/processes/get_process.hpp"
 #include "handler/processes/get_processes.hpp"
+#include "handler/processes/book_material_position.hpp"
+#include "handler/processes/delete_material_list_position.hpp"
+#include "handler/processes/get_process_control_from_sequence.hpp"
+#include "handler/processes/get_sequence_control.hpp"
+#include "handler/processes/insert_material_list_position.hpp"
+#include "handler/processes/update_material_list_position.hpp"
+#include "handler/processes/update_order_status.hpp"
 #include "handler/aids/get_rehamittel.hpp"
 #include "handler/people/get_user.hpp"
 #include "handler/service/get_version.hpp"
@@ -59,7 +66,7 @@ std::span<const Route> routes() {
         {"/files/read_directory", Method::post},
         {"/files/read_files", Method::post},
         {"/files/delete_files", Method::post},
-        {"/insert_material_list_position", Method::post},
+        {"/insert_material_list_position", Method::post, bind<&handler::insert_material_list_position>},
         {"/calculate_private_position", Method::post},
         {"/get_payer", Method::post},
         {"/insert_process", Method::post},
@@ -69,11 +76,11 @@ std::span<const Route> routes() {
         {"/recalculate_statutory_extra_payment", Method::post},
         {"/update_customer_payment_exemption", Method::post},
         {"/update_customer_key", Method::post},
-        {"/update_order_status", Method::post},
+        {"/update_order_status", Method::post, bind<&handler::update_order_status>},
         {"/update_series_nr", Method::post},
         {"/customer/update_payer", Method::post},
-        {"/get_sequence_control", Method::post},
-        {"/get_process_control_from_sequence", Method::post},
+        {"/get_sequence_control", Method::post, bind<&handler::get_sequence_control>},
+        {"/get_process_control_from_sequence", Method::post, bind<&handler::get_process_control_from_sequence>},
         {"/get_stk", Method::post},
         {"/insert_stk", Method::post},
         {"/insert_stk_history", Method::post},
@@ -82,9 +89,9 @@ std::span<const Route> routes() {
         {"/update_rm", Method::post},
         {"/insert_customer", Method::post},
         {"/update_customer", Method::post},
-        {"/delete_material_list_position", Method::post},
-        {"/update_material_list_position", Method::post},
-        {"/book_material_position", Method::post},
+        {"/delete_material_list_position", Method::post, bind<&handler::delete_material_list_position>},
+        {"/update_material_list_position", Method::post, bind<&handler::update_material_list_position>},
+        {"/book_material_position", Method::post, bind<&handler::book_material_position>},
     });
     return table;
 }
