@@ -97,6 +97,8 @@ TEST_F(BookMaterialPosition, RefusalsChangeNothing) {
          {"branch missing", booking(9, true), 500, refused("Die Filiale wurde nicht gefunden")},
          {"branch correction 0", booking(5, true), 500, refused("Die Filiale ist nicht zur Lagerbuchung freigegeben")},
          {"branch correction 2", booking(12, true), 500, refused("Die Filiale ist nicht zur Lagerbuchung freigegeben")},
+         {"branch correction NULL", booking(13, true), 500,
+          refused("Die Filiale ist nicht zur Lagerbuchung freigegeben")},
          {"stock branch not named", booking(11, true), 500,
           refused("Für die Filiale ist keine Lagerfiliale hinterlegt")},
          {"no stock row", booking(7, true), 500, refused("Der Artikel wurde in der Filiale nicht gefunden")},
@@ -167,6 +169,24 @@ TEST_F(BookMaterialPosition, FailureMidwayWritesNothing) {
     auto reply = call("/book_material_position", booking(1, true));
     EXPECT_EQ(reply.body, success_body("true"));
     EXPECT_EQ(scalar(stock_of(1, 1)), "7.0/5.0");
+}
+
+TEST_F(BookMaterialPosition, ParallelBookingsOfOneEntryBookItOnce) {
+    std::vector<std::thread> clients;
+    std::vector<Reply> replies(5);
+    for (auto& reply : replies)
+        clients.emplace_back([&] { reply = call("/book_material_position", booking(1, true)); });
+    for (auto& client : clients) client.join();
+    int booked = 0;
+    for (const auto& reply : replies) {
+        if (reply.body == success_body("true"))
+            ++booked;
+        else
+            EXPECT_EQ(reply.body, failure_body("Der Artikel ist bereits gebucht"));
+    }
+    EXPECT_EQ(booked, 1);
+    EXPECT_EQ(scalar(stock_of(1, 1)), "7.0/5.0");
+    EXPECT_EQ(scalar("SELECT count(*) FROM ArtikelBewegung"), "2");
 }
 
 TEST_F(BookMaterialPosition, ParallelBookingsOnOneStockRowAddUp) {

@@ -160,6 +160,13 @@ TEST_F(MaterialList, BookedEntryKeepsWhatWasBooked) {
 TEST_F(MaterialList, UpdateFailingLeavesTheEntry) {
     const std::string entry1 = all_columns + " WHERE Id = 1";
     const auto before = query_rows(service.database(), entry1);
+    check_cases(service, "/update_material_list_position",
+                {{"price beyond single precision", R"({"id":1,"purchasing_price_net":1e39,"remark":"x"})", 400,
+                  failure_body("Ungültiger Einkaufspreis")},
+                 {"amount negative", R"({"id":1,"amount":-1})", 400,
+                  R"({"success":false,"message":"invalid value: integer `-1`, expected u32)", true}});
+    EXPECT_EQ(query_rows(service.database(), entry1), before);
+
     execute("CREATE TRIGGER no_change BEFORE UPDATE ON AuftragPosWW BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
     auto reply = call("/update_material_list_position", R"({"id":1,"amount":9,"remark":"x"})");
     EXPECT_EQ(reply.status, 500);

@@ -61,5 +61,16 @@ TEST_F(SequenceControl, ResolvesTheProcessControlNumber) {
             failure_body("missing field `kt_nr` at line 1 column 29")}});
 }
 
+using SequenceControlOrder = FreshSandbox;
+
+TEST_F(SequenceControlOrder, SiblingsFollowTheirNumbersNotTheStoredOrder) {
+    // Entry 2 stored again after its siblings 3 to 5.
+    execute(
+        "DELETE FROM AblaufSteuer WHERE AblaufSteuerNr = 2; INSERT INTO AblaufSteuer VALUES (2, "
+        "'Rollstuhlversorgung', 1, NULL, 1, 0)");
+    auto reply = call("/get_sequence_control", "{}");
+    EXPECT_EQ(numbers_of("sequence_control_number", reply.body), (std::vector<unsigned long>{1, 7, 2, 3, 4, 5, 8}));
+}
+
 }  // namespace
 }  // namespace tessaro::test
