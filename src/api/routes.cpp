@@ -6,8 +6,15 @@
 #include "handler/aids/get_rehamittel.hpp"
 #include "handler/people/get_user.hpp"
 #include "handler/people/login.hpp"
+#include "handler/processes/book_material_position.hpp"
+#include "handler/processes/delete_material_list_position.hpp"
 #include "handler/processes/get_process.hpp"
+#include "handler/processes/get_process_control_from_sequence.hpp"
 #include "handler/processes/get_processes.hpp"
+#include "handler/processes/get_sequence_control.hpp"
+#include "handler/processes/insert_material_list_position.hpp"
+#include "handler/processes/update_material_list_position.hpp"
+#include "handler/processes/update_order_status.hpp"
 #include "handler/service/execute_query.hpp"
 #include "handler/service/get_endpoints.hpp"
 #include "handler/service/get_version.hpp"
@@ -60,7 +67,7 @@ constexpr auto table = std::to_array<Route>({
     {"/files/read_directory", Method::post},
     {"/files/read_files", Method::post},
     {"/files/delete_files", Method::post},
-    {"/insert_material_list_position", Method::post},
+    {"/insert_material_list_position", Method::post, bind<&handler::insert_material_list_position>},
     {"/calculate_private_position", Method::post},
     {"/get_payer", Method::post},
     {"/insert_process", Method::post},
@@ -70,11 +77,11 @@ constexpr auto table = std::to_array<Route>({
     {"/recalculate_statutory_extra_payment", Method::post},
     {"/update_customer_payment_exemption", Method::post},
     {"/update_customer_key", Method::post},
-    {"/update_order_status", Method::post},
+    {"/update_order_status", Method::post, bind<&handler::update_order_status>},
     {"/update_series_nr", Method::post},
     {"/customer/update_payer", Method::post},
-    {"/get_sequence_control", Method::post},
-    {"/get_process_control_from_sequence", Method::post},
+    {"/get_sequence_control", Method::post, bind<&handler::get_sequence_control>},
+    {"/get_process_control_from_sequence", Method::post, bind<&handler::get_process_control_from_sequence>},
     {"/get_stk", Method::post},
     {"/insert_stk", Method::post},
     {"/insert_stk_history", Method::post},
@@ -83,9 +90,9 @@ constexpr auto table = std::to_array<Route>({
     {"/update_rm", Method::post},
     {"/insert_customer", Method::post},
     {"/update_customer", Method::post},
-    {"/delete_material_list_position", Method::post},
-    {"/update_material_list_position", Method::post},
-    {"/book_material_position", Method::post},
+    {"/delete_material_list_position", Method::post, bind<&handler::delete_material_list_position>},
+    {"/update_material_list_position", Method::post, bind<&handler::update_material_list_position>},
+    {"/book_material_position", Method::post, bind<&handler::book_material_position>},
 });
 
 // One line on each route for the document of the interface, and the answers of its own (every
@@ -136,7 +143,7 @@ constexpr auto docs = std::to_array<RouteDoc>({
     {"/files/read_directory", "Verzeichnis auflisten", {}},
     {"/files/read_files", "Dateien lesen", {}},
     {"/files/delete_files", "Dateien löschen", {}},
-    {"/insert_material_list_position", "Materiallistenposition anlegen", {}},
+    {"/insert_material_list_position", "Materiallistenposition anlegen", {.bad_request = true}},
     {"/calculate_private_position", "Privatanteil einer Auftragsposition berechnen", {}},
     {"/get_payer", "Kostenträger nach IK suchen", {}, Text::any},
     {"/insert_process", "Vorgang anlegen", {}},
@@ -160,7 +167,7 @@ constexpr auto docs = std::to_array<RouteDoc>({
     {"/insert_customer", "Kunden anlegen", {}},
     {"/update_customer", "Kunden ändern", {}},
     {"/delete_material_list_position", "Materiallistenposition löschen", {}},
-    {"/update_material_list_position", "Materiallistenposition ändern", {}},
+    {"/update_material_list_position", "Materiallistenposition ändern", {.bad_request = true}},
     {"/book_material_position", "Materiallistenposition vom Lager buchen", {}},
 });
 
