@@ -19,6 +19,11 @@ INSERT INTO Filiale (FilialeNr, KURZNAME, NAME1, NAME2, Lagerkorrektur, Lager_Fi
   (62, 'MESSE',    'Sanitätshaus Lindenberg', 'Messestand',              2, NULL),
   (63, 'NEU',      'Sanitätshaus Lindenberg', 'Neueröffnung',            NULL, NULL);
 
+INSERT INTO FilialNummernkreise (LfdNr, FilialNr, Wert) VALUES
+  (1, 61, 6100000),
+  (1, 62, 6200000),
+  (1, 63, 6300000);
+
 INSERT INTO AuftragPosWW (Id, AuftragNr, IntArtikelNr, LfdNr, LfdNrWW, AUPosition, Menge, MengeGeliefert,
                           MengeRetoure, EkNetto, VkNetto, Edit, grund_euro, AKennung, FilialeNr,
                           mengenstatistik, Strecke, RMSperre, VGNr, MaterialLNr, Auftragsbestand_flg,

@@ -476,7 +476,8 @@ TEST_F(SandboxSchema, SchemaOnlyHasCounterRowsAndNoBusinessRows) {
 TEST_F(SandboxSchema, SampleReferencesPointAtExistingRows) {
     Database db{dir_ / "sample.db"};
     // Each statement counts the rows whose reference points nowhere; the deliberate edge rows
-    // (a payer 77, a prescriber 99, a storage place 77, a delivery note 40099, ...) are excluded
+    // (a payer 77, a prescriber 99, a storage place 77, a delivery note 40099, branch 61 without
+    // its stock branch, material list entries 8 and 9 without article and branch, ...) are excluded
     // by name.
     const std::vector<std::pair<const char*, const char*>> orphans = {
         {"ZMITFIL employee",
@@ -489,7 +490,7 @@ TEST_F(SandboxSchema, SampleReferencesPointAtExistingRows) {
          "SELECT COUNT(*) FROM Mitarbeiter m WHERE m.MitarbeiterNr IS NOT NULL AND NOT EXISTS "
          "(SELECT 1 FROM ZMITFIL z WHERE z.MitarbeiterNr = m.MitarbeiterNr)"},
         {"branch stock branch",
-         "SELECT COUNT(*) FROM Filiale f WHERE f.Lagerkorrektur = 3 AND NOT EXISTS "
+         "SELECT COUNT(*) FROM Filiale f WHERE f.Lagerkorrektur = 3 AND f.FilialeNr <> 61 AND NOT EXISTS "
          "(SELECT 1 FROM Filiale l WHERE l.FilialeNr = f.Lager_FilialeNr)"},
         {"branch number ranges",
          "SELECT COUNT(*) FROM Filiale f WHERE NOT EXISTS (SELECT 1 FROM FilialNummernkreise n "
@@ -582,9 +583,9 @@ TEST_F(SandboxSchema, SampleReferencesPointAtExistingRows) {
          "a.AuftragStatProtTransNr)"},
         {"material list",
          "SELECT COUNT(*) FROM AuftragPosWW w WHERE NOT EXISTS (SELECT 1 FROM auftrag a WHERE "
-         "a.AuftragNr = w.AuftragNr AND a.AuPosWWLfdNrMax >= w.LfdNr) OR NOT EXISTS (SELECT 1 FROM "
-         "Artikel t WHERE t.IntArtikelNr = w.IntArtikelNr) OR NOT EXISTS (SELECT 1 FROM Filiale f "
-         "WHERE f.FilialeNr = w.FilialeNr)"},
+         "a.AuftragNr = w.AuftragNr AND a.AuPosWWLfdNrMax >= w.LfdNr) OR (w.Id <> 8 AND NOT EXISTS (SELECT 1 FROM "
+         "Artikel t WHERE t.IntArtikelNr = w.IntArtikelNr)) OR (w.Id <> 9 AND NOT EXISTS (SELECT 1 FROM Filiale f "
+         "WHERE f.FilialeNr = w.FilialeNr))"},
         {"article supplier and unit",
          "SELECT COUNT(*) FROM Artikel a WHERE (a.LieferantNr IS NOT NULL AND NOT EXISTS (SELECT 1 "
          "FROM Lieferant l WHERE l.LieferantNr = a.LieferantNr)) OR (a.mengeneinheitid IS NOT NULL "

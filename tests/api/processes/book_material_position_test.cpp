@@ -129,6 +129,18 @@ TEST_F(BookMaterialPosition, BooksTheWholeFreeStockButNoMore) {
     EXPECT_EQ(scalar(stock_of(1, 1)), "10.0/0.0");
 }
 
+TEST_F(BookMaterialPosition, ComputesLevelsInSinglePrecision) {
+    // 10.1 - 3 in single precision is 7.1000004 (in double it would be 7.1).
+    execute(
+        "UPDATE ArtikelFiliale SET Lagerbestand = 10.1, AuftragsBestand = 0.2 WHERE FilialeNr = 1 AND "
+        "IntArtikelNr = 1");
+    auto reply = call("/book_material_position", booking(1, true));
+    EXPECT_EQ(reply.body, success_body("true"));
+    EXPECT_EQ(scalar(stock_of(1, 1)), "7.1000004/3.2");
+    EXPECT_EQ(query_rows(service.database(), movements_after_sample),
+              (Rows{movement("1", "1", "10.1", "3.0", "7.1000004", "30006", "1")}));
+}
+
 TEST_F(BookMaterialPosition, BooksOnTheBranchThatKeepsTheStock) {
     // Entry 4: branch 3, whose stock branch 1 keeps; no delivered quantity yet.
     auto reply = call("/book_material_position", booking(4, true));
