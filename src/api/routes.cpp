@@ -8,6 +8,7 @@
 #include "handler/processes/get_process.hpp"
 #include "handler/processes/get_processes.hpp"
 #include "handler/aids/get_rehamittel.hpp"
+#include "handler/certificates/acme_update.hpp"
 #include "handler/certificates/update_certificate.hpp"
 #include "handler/people/get_user.hpp"
 #include "handler/service/get_version.hpp"
@@ -52,7 +53,7 @@ std::span<const Route> routes() {
         {"/endpoints", Method::get, bind<&handler::get_endpoints>, Runs::on_io_thread},
         {"/get_user", Method::post, bind<&handler::get_user>},
         {"/files/copy", Method::post},
-        {"/acme", Method::post},
+        {"/acme", Method::post, bind<&handler::acme_update>},
         {"/update_certificate", Method::post, bind<&handler::update_certificate>},
         {"/update_process", Method::post},
         {"/update_process_text", Method::post},
