@@ -128,6 +128,7 @@ Result<void> check_key_fits(std::string_view chain_pem, std::string_view key_pem
 
 Result<std::string> read_whole_file(const fs::path& file) {
     std::error_code ec;
+    if (!fs::exists(file, ec)) return internal("Cannot read " + file.string() + ": no such file");
     if (!fs::is_regular_file(file, ec)) return internal("Cannot read " + file.string() + ": not a file");
     std::ifstream in(file, std::ios::binary);
     if (!in) return internal("Cannot read " + file.string() + ": " + std::strerror(errno));

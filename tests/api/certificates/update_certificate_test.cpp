@@ -174,6 +174,31 @@ TEST_F(UpdateCertificate, AFailedWriteKeepsTheOldFileAndStartsNoRestart) {
     }
 }
 
+TEST_F(UpdateCertificate, WithoutAUsableKeyNothingIsTaken) {
+    const auto presented = ca.issue(6006);
+    TlsPeer peer(presented);
+    const std::string url = R"({"certificate_url":"localhost:)" + std::to_string(peer.port()) + R"("})";
+    const struct {
+        const char* name;
+        std::optional<std::string> key;
+        const char* message;
+    } cases[] = {
+        {"no key.pem", std::nullopt, "Cannot read key.pem: no such file"},
+        {"encrypted key", encrypted_key_pem(presented.key), "key.pem holds no usable private key"},
+        {"no key in the file", "not a key", "key.pem holds no usable private key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Service::Options options;
+        if (c.key) options.files = {{"key.pem", *c.key}};
+        Service service(options);
+        auto reply = update(service, url, false);
+        EXPECT_EQ(reply.status, 500);
+        EXPECT_EQ(message_of(reply.body), c.message);
+        EXPECT_FALSE(std::filesystem::exists(service.dir() / "cert.pem"));
+    }
+}
+
 TEST_F(UpdateCertificate, ARequestWithoutUrlIsRefusedBeforeAnyConnection) {
     Service service;
     auto reply = update(service, R"({"url":"localhost"})", false);
