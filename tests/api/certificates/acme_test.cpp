@@ -195,6 +195,26 @@ TEST_F(Acme, EveryFailureLeavesTheFilesAndStartsNoRestart) {
     EXPECT_EQ(tls_probe(service.port()).value_or(Presented{}).serial, 1001);
 }
 
+TEST_F(Acme, AnIssuedCertificateThatCannotBeWrittenLeavesTheOldPair) {
+    const auto challenge_port = free_port();
+    Pebble pebble(challenge_port);
+    trust(pebble);
+    TestCa ca;
+    const auto served = ca.issue(1001);
+    Service service(Service::Options{.config_members = acme_members(pebble, challenge_port), .files = served.files()});
+    // cert.pem.new can be written, key.pem.new cannot.
+    std::filesystem::create_directories(service.dir() / "key.pem.new" / "inside");
+    auto reply = acme(service, R"({"domain":"localhost"})", ca.root_file().string());
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(message_of(reply.body), "Cannot write key.pem.new: Is a directory");
+    EXPECT_EQ(read_file(service.dir() / "cert.pem"), served.cert);
+    EXPECT_EQ(read_file(service.dir() / "key.pem"), served.key);
+    EXPECT_FALSE(std::filesystem::exists(service.dir() / "cert.pem.new"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a restart would have happened by now
+    EXPECT_FALSE(service.wait_for_log("STARTING SERVER", 2, std::chrono::milliseconds(0)));
+    EXPECT_EQ(tls_probe(service.port()).value_or(Presented{}).serial, 1001);
+}
+
 TEST_F(Acme, ARejectedNonceIsRetriedOnceWithTheFreshNonce) {
     const auto challenge_port = free_port();
     Pebble pebble(challenge_port, "100");  // every nonce is refused
