@@ -28,9 +28,11 @@ struct ConfigFile {
     std::string rest_port;
     std::optional<std::string> token;
     std::optional<std::string> acme_account_key;
+    std::optional<std::string> acme_directory_url;
+    std::optional<std::string> acme_challenge_port;
 };
-TESSARO_RECORD(ConfigFile,
-               (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token, acme_account_key))
+TESSARO_RECORD(ConfigFile, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
+                            acme_account_key, acme_directory_url, acme_challenge_port))
 
 struct Loaded {
     ApiConfig config;
@@ -50,7 +52,8 @@ Result<Loaded> load(const std::filesystem::path& file) {
     auto& f = *parsed;
     return Loaded{ApiConfig{std::move(f.db_driver_name), std::move(f.db_ip), std::move(f.db_port), std::move(f.db_name),
                             std::move(f.db_user), std::move(f.db_pw), std::move(f.rest_ip), std::move(f.rest_port),
-                            f.token ? std::move(*f.token) : random_token(), std::move(f.acme_account_key)}};
+                            f.token ? std::move(*f.token) : random_token(), std::move(f.acme_account_key),
+                            std::move(f.acme_directory_url), std::move(f.acme_challenge_port)}};
 }
 
 std::once_flag service_once;
@@ -84,6 +87,8 @@ ApiConfig default_config() {
                      "127.0.0.1",
                      "8080",
                      random_token(),
+                     std::nullopt,
+                     std::nullopt,
                      std::nullopt};
 }
 
@@ -129,7 +134,12 @@ Result<void> save_config(const ApiConfig& config, const std::filesystem::path& f
             text += "null";
         text += last ? "\n" : ",\n";
     };
-    bool extras = config.acme_account_key.has_value();
+    const std::pair<std::string_view, const std::optional<std::string>*> extras[] = {
+        {"acme_account_key", &config.acme_account_key},
+        {"acme_directory_url", &config.acme_directory_url},
+        {"acme_challenge_port", &config.acme_challenge_port}};
+    std::size_t extras_set = 0;
+    for (const auto& [name, value] : extras) extras_set += value->has_value() ? 1 : 0;
     member("db_driver_name", config.db_driver_name);
     member("db_ip", config.db_ip);
     member("db_port", config.db_port);
@@ -138,8 +148,9 @@ Result<void> save_config(const ApiConfig& config, const std::filesystem::path& f
     member("db_pw", config.db_pw);
     member("rest_ip", config.rest_ip);
     member("rest_port", config.rest_port);
-    member("token", config.token, !extras);
-    if (config.acme_account_key) member("acme_account_key", config.acme_account_key, true);
+    member("token", config.token, extras_set == 0);
+    for (const auto& [name, value] : extras)
+        if (*value) member(name, *value, --extras_set == 0);
     text += "}";
 
     // The file holds the API token and the database password: owner-only.

@@ -20,7 +20,15 @@ struct ApiConfig {
     std::string token;
     // Optional extra settings, written back only when set.
     std::optional<std::string> acme_account_key;
+    // The directory URL of the ACME certificate authority; absent: default_acme_directory_url.
+    std::optional<std::string> acme_directory_url;
+    // The port of the temporary ACME challenge server, decimal text; absent: "80" (tests set it).
+    std::optional<std::string> acme_challenge_port;
 };
+
+// The production directory of Let's Encrypt.
+inline constexpr const char* default_acme_directory_url = "https://acme-v02.api.letsencrypt.org/directory";
+inline constexpr const char* default_acme_challenge_port = "80";
 
 inline constexpr const char* config_file = "config.json";
 

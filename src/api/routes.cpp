@@ -4,6 +4,8 @@
 
 #include "api/route.hpp"
 #include "handler/aids/get_rehamittel.hpp"
+#include "handler/certificates/acme_update.hpp"
+#include "handler/certificates/update_certificate.hpp"
 #include "handler/people/get_user.hpp"
 #include "handler/people/login.hpp"
 #include "handler/processes/book_material_position.hpp"
@@ -59,8 +61,8 @@ constexpr auto table = std::to_array<Route>({
     {"/endpoints", Method::get, bind<&handler::get_endpoints>, Runs::on_io_thread},
     {"/get_user", Method::post, bind<&handler::get_user>},
     {"/files/copy", Method::post},
-    {"/acme", Method::post},
-    {"/update_certificate", Method::post},
+    {"/acme", Method::post, bind<&handler::acme_update>},
+    {"/update_certificate", Method::post, bind<&handler::update_certificate>},
     {"/update_process", Method::post},
     {"/update_process_text", Method::post},
     {"/get_processes", Method::post, bind<&handler::get_processes>},

@@ -45,8 +45,8 @@ void add_extension(X509* cert, X509V3_CTX* context, int nid, const char* value) 
 }
 
 // A certificate for `key`, signed by `issuer` with `issuer_key` (self-signed when issuer is null).
-Cert make_cert(EVP_PKEY* key, const char* common_name, long serial, X509* issuer, EVP_PKEY* issuer_key,
-               bool authority) {
+Cert make_cert(EVP_PKEY* key, const char* common_name, long serial, X509* issuer, EVP_PKEY* issuer_key, bool authority,
+               const char* names = "DNS:localhost,IP:127.0.0.1") {
     Cert cert(X509_new());
     X509_set_version(cert.get(), 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
@@ -70,7 +70,7 @@ Cert make_cert(EVP_PKEY* key, const char* common_name, long serial, X509* issuer
         add_extension(cert.get(), &context, NID_basic_constraints, "critical,CA:FALSE");
         add_extension(cert.get(), &context, NID_key_usage, "critical,digitalSignature,keyEncipherment");
         add_extension(cert.get(), &context, NID_ext_key_usage, "serverAuth");
-        add_extension(cert.get(), &context, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+        add_extension(cert.get(), &context, NID_subject_alt_name, names);
     }
     if (X509_sign(cert.get(), issuer_key ? issuer_key : key, EVP_sha256()) == 0)
         throw std::runtime_error("signing failed");
@@ -125,10 +125,10 @@ TestCa::TestCa() : keys_(std::make_unique<Keys>()) {
 
 TestCa::~TestCa() = default;
 
-CertificateFiles TestCa::issue(long serial, KeyForm form) const {
+CertificateFiles TestCa::issue(long serial, KeyForm form, const char* names) const {
     Key key = form == KeyForm::pkcs1_rsa ? rsa_key() : ec_key();
-    Cert leaf =
-        make_cert(key.get(), "localhost", serial, keys_->intermediate.get(), keys_->intermediate_key.get(), false);
+    Cert leaf = make_cert(key.get(), "localhost", serial, keys_->intermediate.get(), keys_->intermediate_key.get(),
+                          false, names);
     return CertificateFiles{cert_pem(leaf.get()) + cert_pem(keys_->intermediate.get()),
                             key_pem(key.get(), form != KeyForm::pkcs8_ec)};
 }

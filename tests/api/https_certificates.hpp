@@ -33,8 +33,10 @@ public:
     // A file holding root_pem().
     const std::filesystem::path& root_file() const { return root_file_; }
 
-    // A server certificate for localhost and 127.0.0.1 with this serial number, issued by the intermediate.
-    CertificateFiles issue(long serial, KeyForm form = KeyForm::pkcs8_ec) const;
+    // A server certificate for localhost and 127.0.0.1 (or the names given in the form of the
+    // subjectAltName extension) with this serial number, issued by the intermediate.
+    CertificateFiles issue(long serial, KeyForm form = KeyForm::pkcs8_ec,
+                           const char* names = "DNS:localhost,IP:127.0.0.1") const;
 
 private:
     struct Keys;

@@ -201,10 +201,12 @@ int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::p
     return pid;
 }
 
-std::string default_config(const std::string& database, unsigned short port, const std::string& token) {
+std::string default_config(const std::string& database, unsigned short port, const std::string& token,
+                           const std::string& members = {}) {
     return "{\"db_driver_name\":\"" + sandbox_driver() + "\",\"db_ip\":\"localhost\",\"db_port\":\"5000\"," +
            "\"db_name\":\"" + database + "\",\"db_user\":\"\",\"db_pw\":\"\",\"rest_ip\":\"127.0.0.1\"," +
-           "\"rest_port\":\"" + std::to_string(port) + "\",\"token\":\"" + token + "\"}";
+           "\"rest_port\":\"" + std::to_string(port) + "\",\"token\":\"" + token + "\"" +
+           (members.empty() ? "" : "," + members) + "}";
 }
 
 }  // namespace
@@ -220,7 +222,8 @@ Service::Service(Options options) {
         port_ = free_port();
         if (options.write_config)
             write_file(dir_.path / "config.json",
-                       options.config ? *options.config : default_config(database().string(), port_, token_));
+                       options.config ? *options.config
+                                      : default_config(database().string(), port_, token_, options.config_members));
         status_.reset();
         fs::remove_all(dir_.path / "logs");
         pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt");

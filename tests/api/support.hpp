@@ -53,6 +53,8 @@ public:
         // config.json written before the start; when empty, a complete one with a fresh
         // sandbox database, the chosen port and the token "test-token".
         std::optional<std::string> config;
+        // Further members for the default config.json (`"name":"value",...`), when config is empty.
+        std::string config_members;
         bool write_config = true;  // false: start without config.json
         bool sandbox = true;       // create sandbox.db with the sample data
         std::vector<std::string> args;
