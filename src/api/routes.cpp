@@ -4,6 +4,15 @@
 
 #include "api/route.hpp"
 #include "handler/aids/get_rehamittel.hpp"
+#include "handler/aids/insert_fall.hpp"
+#include "handler/aids/insert_fallposition.hpp"
+#include "handler/aids/insert_rm.hpp"
+#include "handler/aids/insert_rm_movement.hpp"
+#include "handler/aids/return_rm.hpp"
+#include "handler/aids/update_rehamittel.hpp"
+#include "handler/aids/update_rehamittel_status.hpp"
+#include "handler/aids/update_rm.hpp"
+#include "handler/aids/update_series_nr.hpp"
 #include "handler/certificates/acme_update.hpp"
 #include "handler/certificates/update_certificate.hpp"
 #include "handler/people/get_user.hpp"
@@ -29,16 +38,16 @@ constexpr auto table = std::to_array<Route>({
     {"/customer_ik_number", Method::post},
     {"/login", Method::post, bind<&handler::login>},
     {"/get_rehamittel", Method::post, bind<&handler::get_rehamittel>},
-    {"/update_rehamittel", Method::post},
-    {"/update_rehamittel_status", Method::post},
+    {"/update_rehamittel", Method::post, bind<&handler::update_rehamittel>},
+    {"/update_rehamittel_status", Method::post, bind<&handler::update_rehamittel_status>},
     {"/get_customer", Method::post},
     {"/get_process", Method::post, bind<&handler::get_process>},
     {"/get_article", Method::post},
     {"/get_rmauftrag", Method::post},
-    {"/insert_fall", Method::post},
+    {"/insert_fall", Method::post, bind<&handler::insert_fall>},
     {"/update_rmauftrag", Method::post},
-    {"/insert_fallposition", Method::post},
-    {"/return_rm", Method::post},
+    {"/insert_fallposition", Method::post, bind<&handler::insert_fallposition>},
+    {"/return_rm", Method::post, bind<&handler::return_rm>},
     {"/insert_wv", Method::post},
     {"/version", Method::get, bind<&handler::get_version>, Runs::on_io_thread},
     {"/customer/text", Method::post},
@@ -54,7 +63,7 @@ constexpr auto table = std::to_array<Route>({
     {"/files/customer", Method::post},
     {"/files/rm", Method::post},
     {"/files/download", Method::post},
-    {"/insert_rm_movement", Method::post},
+    {"/insert_rm_movement", Method::post, bind<&handler::insert_rm_movement>},
     {"/customer/contact_person", Method::post},
     {"/execute_query", Method::post, bind<&handler::execute_query>},
     {"/files/upload", Method::post},
@@ -80,7 +89,7 @@ constexpr auto table = std::to_array<Route>({
     {"/update_customer_payment_exemption", Method::post},
     {"/update_customer_key", Method::post},
     {"/update_order_status", Method::post, bind<&handler::update_order_status>},
-    {"/update_series_nr", Method::post},
+    {"/update_series_nr", Method::post, bind<&handler::update_series_nr>},
     {"/customer/update_payer", Method::post},
     {"/get_sequence_control", Method::post, bind<&handler::get_sequence_control>},
     {"/get_process_control_from_sequence", Method::post, bind<&handler::get_process_control_from_sequence>},
@@ -88,8 +97,8 @@ constexpr auto table = std::to_array<Route>({
     {"/insert_stk", Method::post},
     {"/insert_stk_history", Method::post},
     {"/get_prescriber", Method::post},
-    {"/insert_rm", Method::post},
-    {"/update_rm", Method::post},
+    {"/insert_rm", Method::post, bind<&handler::insert_rm>},
+    {"/update_rm", Method::post, bind<&handler::update_rm>},
     {"/insert_customer", Method::post},
     {"/update_customer", Method::post},
     {"/delete_material_list_position", Method::post, bind<&handler::delete_material_list_position>},
