@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstddef>
 #include <map>
+#include <utility>
 
 namespace tessaro::sandbox {
 namespace {
@@ -597,6 +598,32 @@ std::optional<DialectError> rewrite_outer_joins(Tokens& toks) {
     return std::nullopt;
 }
 
+// ---- UPDATE t SET t.c = ... -> SET c = ... ------------------------------------------------
+
+// The business database accepts assignment targets qualified by their table (also bracketed:
+// SET [Nummernkreise].[Wert] = 5); SQLite wants the bare column.
+void strip_set_qualifiers(Tokens& toks) {
+    const std::vector<std::size_t> sig = significant(toks, 0, toks.size());
+    if (sig.empty() || !is_kw(toks[sig[0]], "update")) return;
+    std::vector<std::pair<std::size_t, std::size_t>> qualifiers;  // token ranges [begin, end) to drop
+    bool in_set = false;
+    for (std::size_t k = 0; k < sig.size(); ++k) {
+        const Token& t = toks[sig[k]];
+        if (t.depth != 0) continue;
+        if (is_kw(t, "set"))
+            in_set = true;
+        else if (is_kw(t, "where") || is_kw(t, "from"))
+            in_set = false;
+        if (!in_set || !(is_kw(t, "set") || t.kind == T::comma) || k + 4 >= sig.size()) continue;
+        if (is_name(toks[sig[k + 1]]) && toks[sig[k + 2]].kind == T::dot && is_name(toks[sig[k + 3]]) &&
+            is_op(toks[sig[k + 4]], "="))
+            qualifiers.emplace_back(sig[k + 1], sig[k + 3]);
+    }
+    for (auto it = qualifiers.rbegin(); it != qualifiers.rend(); ++it)
+        toks.erase(toks.begin() + static_cast<std::ptrdiff_t>(it->first),
+                   toks.begin() + static_cast<std::ptrdiff_t>(it->second));
+}
+
 // ---- functions -----------------------------------------------------------------------------
 
 void rename_functions(Tokens& toks) {
@@ -699,6 +726,7 @@ std::optional<DialectError> translate_one(Tokens toks, TranslatedStatement& st) 
     st.targets = parameter_targets(toks);
     if (auto e = rewrite_top(toks)) return e;
     if (auto e = rewrite_outer_joins(toks)) return e;
+    strip_set_qualifiers(toks);
     rename_functions(toks);
     st.sql = render(toks, st.first_parameter);
     return std::nullopt;

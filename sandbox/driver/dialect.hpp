@@ -6,6 +6,7 @@
 //   survives) and `a.x *= b.y` (every row of a survives), become LEFT JOINs of the inner table,
 //   in an order in which each join follows the tables its conditions name;
 // - "double-quoted" texts are string literals (quoted_identifier off), as 'single-quoted' ones;
+// - table-qualified assignment targets of UPDATE (SET t.c = ...) lose their qualifier;
 // - isnull(a, b) becomes ifnull(a, b), len(x) becomes length(x);
 // - parameters `?` are numbered (`?1`, `?2`, ...) so that moving conditions keeps their values;
 // - BEGIN TRANSACTION, COMMIT, ROLLBACK and LOCK TABLE ... IN ... MODE are recognised as

@@ -15,8 +15,18 @@
 #include "handler/aids/update_series_nr.hpp"
 #include "handler/certificates/acme_update.hpp"
 #include "handler/certificates/update_certificate.hpp"
+#include "handler/people/customer_ik_number.hpp"
+#include "handler/people/customer_sub_records.hpp"
+#include "handler/people/customer_update_payer.hpp"
+#include "handler/people/get_customer.hpp"
+#include "handler/people/get_payer.hpp"
+#include "handler/people/get_prescriber.hpp"
 #include "handler/people/get_user.hpp"
+#include "handler/people/insert_customer.hpp"
 #include "handler/people/login.hpp"
+#include "handler/people/update_customer.hpp"
+#include "handler/people/update_customer_key.hpp"
+#include "handler/people/update_customer_payment_exemption.hpp"
 #include "handler/processes/book_material_position.hpp"
 #include "handler/processes/delete_material_list_position.hpp"
 #include "handler/processes/get_process.hpp"
@@ -35,12 +45,12 @@ namespace tessaro::api {
 namespace {
 
 constexpr auto table = std::to_array<Route>({
-    {"/customer_ik_number", Method::post},
+    {"/customer_ik_number", Method::post, bind<&handler::customer_ik_number>},
     {"/login", Method::post, bind<&handler::login>},
     {"/get_rehamittel", Method::post, bind<&handler::get_rehamittel>},
     {"/update_rehamittel", Method::post, bind<&handler::update_rehamittel>},
     {"/update_rehamittel_status", Method::post, bind<&handler::update_rehamittel_status>},
-    {"/get_customer", Method::post},
+    {"/get_customer", Method::post, bind<&handler::get_customer>},
     {"/get_process", Method::post, bind<&handler::get_process>},
     {"/get_article", Method::post},
     {"/get_rmauftrag", Method::post},
@@ -50,12 +60,12 @@ constexpr auto table = std::to_array<Route>({
     {"/return_rm", Method::post, bind<&handler::return_rm>},
     {"/insert_wv", Method::post},
     {"/version", Method::get, bind<&handler::get_version>, Runs::on_io_thread},
-    {"/customer/text", Method::post},
-    {"/customer/key", Method::post},
-    {"/customer/sales_key", Method::post},
-    {"/customer/processes", Method::post},
-    {"/customer/products", Method::post},
-    {"/customer/rm", Method::post},
+    {"/customer/text", Method::post, bind<&handler::customer_text>},
+    {"/customer/key", Method::post, bind<&handler::customer_key>},
+    {"/customer/sales_key", Method::post, bind<&handler::customer_sales_key>},
+    {"/customer/processes", Method::post, bind<&handler::customer_processes>},
+    {"/customer/products", Method::post, bind<&handler::customer_products>},
+    {"/customer/rm", Method::post, bind<&handler::customer_rm>},
     {"/files/save_dir", Method::get},
     {"/files/naming", Method::get},
     {"/files/process", Method::post},
@@ -64,7 +74,7 @@ constexpr auto table = std::to_array<Route>({
     {"/files/rm", Method::post},
     {"/files/download", Method::post},
     {"/insert_rm_movement", Method::post, bind<&handler::insert_rm_movement>},
-    {"/customer/contact_person", Method::post},
+    {"/customer/contact_person", Method::post, bind<&handler::customer_contact_person>},
     {"/execute_query", Method::post, bind<&handler::execute_query>},
     {"/files/upload", Method::post},
     {"/endpoints", Method::get, bind<&handler::get_endpoints>, Runs::on_io_thread},
@@ -80,27 +90,27 @@ constexpr auto table = std::to_array<Route>({
     {"/files/delete_files", Method::post},
     {"/insert_material_list_position", Method::post, bind<&handler::insert_material_list_position>},
     {"/calculate_private_position", Method::post},
-    {"/get_payer", Method::post},
+    {"/get_payer", Method::post, bind<&handler::get_payer>},
     {"/insert_process", Method::post},
     {"/files/upload_at", Method::post},
     {"/update_order_position", Method::post},
     {"/update_place_of_application", Method::post},
     {"/recalculate_statutory_extra_payment", Method::post},
-    {"/update_customer_payment_exemption", Method::post},
-    {"/update_customer_key", Method::post},
+    {"/update_customer_payment_exemption", Method::post, bind<&handler::update_customer_payment_exemption>},
+    {"/update_customer_key", Method::post, bind<&handler::update_customer_key>},
     {"/update_order_status", Method::post, bind<&handler::update_order_status>},
     {"/update_series_nr", Method::post, bind<&handler::update_series_nr>},
-    {"/customer/update_payer", Method::post},
+    {"/customer/update_payer", Method::post, bind<&handler::customer_update_payer>},
     {"/get_sequence_control", Method::post, bind<&handler::get_sequence_control>},
     {"/get_process_control_from_sequence", Method::post, bind<&handler::get_process_control_from_sequence>},
     {"/get_stk", Method::post},
     {"/insert_stk", Method::post},
     {"/insert_stk_history", Method::post},
-    {"/get_prescriber", Method::post},
+    {"/get_prescriber", Method::post, bind<&handler::get_prescriber>},
     {"/insert_rm", Method::post, bind<&handler::insert_rm>},
     {"/update_rm", Method::post, bind<&handler::update_rm>},
-    {"/insert_customer", Method::post},
-    {"/update_customer", Method::post},
+    {"/insert_customer", Method::post, bind<&handler::insert_customer>},
+    {"/update_customer", Method::post, bind<&handler::update_customer>},
     {"/delete_material_list_position", Method::post, bind<&handler::delete_material_list_position>},
     {"/update_material_list_position", Method::post, bind<&handler::update_material_list_position>},
     {"/book_material_position", Method::post, bind<&handler::book_material_position>},

@@ -388,6 +388,13 @@ TEST_F(SandboxDriver, WritesWithParametersAndCountsRows) {
     out = s->run("UPDATE Kunden SET NAME2 = ? WHERE KundenNr > ?", {v("x"), v("1")});
     ASSERT_FALSE(out.error) << out.error->message;
     EXPECT_EQ(out.row_count, 3);
+    // assignment targets qualified by their table, bracketed or not
+    out = s->run("UPDATE [Kunden] SET [Kunden].[NAME2] = ?, Kunden.NAME1 = 'q' WHERE Kunden.KundenNr = ?",
+                 {v("z"), v("10")});
+    ASSERT_FALSE(out.error) << out.error->message;
+    EXPECT_EQ(out.row_count, 1);
+    EXPECT_EQ(sqlite_column(db_, "SELECT NAME1 || NAME2 FROM Kunden WHERE KundenNr = 10"),
+              std::vector<std::string>{"qz"});
     out = s->run("UPDATE Kunden SET NAME2 = 'y' WHERE KundenNr = 999");
     ASSERT_FALSE(out.error);
     EXPECT_EQ(out.row_count, 0);

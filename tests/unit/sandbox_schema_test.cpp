@@ -477,8 +477,8 @@ TEST_F(SandboxSchema, SampleReferencesPointAtExistingRows) {
     Database db{dir_ / "sample.db"};
     // Each statement counts the rows whose reference points nowhere; the deliberate edge rows
     // (a payer 77, a prescriber 99, a storage place 77, a delivery note 40099, branch 61 without
-    // its stock branch, material list entries 8 and 9 without article and branch, ...) are excluded
-    // by name.
+    // its stock branch, material list entries 8 and 9 without article and branch, a customer key 9,
+    // a sales action's employee 99, a contact person's position 99, ...) are excluded by name.
     const std::vector<std::pair<const char*, const char*>> orphans = {
         {"ZMITFIL employee",
          "SELECT COUNT(*) FROM ZMITFIL z WHERE NOT EXISTS "
@@ -509,18 +509,19 @@ TEST_F(SandboxSchema, SampleReferencesPointAtExistingRows) {
          "(SELECT 1 FROM KtGruppe g WHERE g.KTGruppeNr = kt.KTGruppeNr)"},
         {"customer keys",
          "SELECT COUNT(*) FROM ZKdKundenSchluessel z WHERE NOT EXISTS "
-         "(SELECT 1 FROM Kunden k WHERE k.KundenNr = z.KundenNr) OR NOT EXISTS "
-         "(SELECT 1 FROM KundenSchluessel s WHERE s.KundenSchlNr = z.KundenSchlNr)"},
+         "(SELECT 1 FROM Kunden k WHERE k.KundenNr = z.KundenNr) OR (z.KundenSchlNr <> 9 AND NOT EXISTS "
+         "(SELECT 1 FROM KundenSchluessel s WHERE s.KundenSchlNr = z.KundenSchlNr))"},
         {"sales actions",
          "SELECT COUNT(*) FROM ZKdVertriebsAktionen z WHERE NOT EXISTS "
          "(SELECT 1 FROM Kunden k WHERE k.KundenNr = z.KundenNr) OR NOT EXISTS "
          "(SELECT 1 FROM VertriebsAktionen a WHERE a.VertriebsAktionNr = z.VertriebsAktionNr) OR "
-         "NOT EXISTS (SELECT 1 FROM Mitarbeiter m WHERE m.MitarbeiterNr = z.MitarbeiterNr)"},
+         "(z.MitarbeiterNr <> 99 AND NOT EXISTS (SELECT 1 FROM Mitarbeiter m WHERE m.MitarbeiterNr = "
+         "z.MitarbeiterNr))"},
         {"contact persons",
          "SELECT COUNT(*) FROM Ansprech a WHERE (a.KENNUNG = 'KUN' AND NOT EXISTS "
-         "(SELECT 1 FROM Kunden k WHERE k.KundenNr = a.INTNR)) OR NOT EXISTS "
+         "(SELECT 1 FROM Kunden k WHERE k.KundenNr = a.INTNR)) OR (a.AnsprechPositionNr <> 99 AND NOT EXISTS "
          "(SELECT 1 FROM AnsprechpartnerPosition p WHERE p.AnsprechPositionNr = "
-         "a.AnsprechPositionNr)"},
+         "a.AnsprechPositionNr))"},
         {"aid customer",
          "SELECT COUNT(*) FROM Rehamittel r WHERE r.KUNDENNR IS NOT NULL AND NOT EXISTS "
          "(SELECT 1 FROM Kunden k WHERE k.KundenNr = r.KUNDENNR)"},
