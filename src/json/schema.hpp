@@ -60,6 +60,8 @@ std::string schema_text(SchemaSet& set, Use use) {
         return set.add(name_of<T>(), schema);
     } else if constexpr (std::is_same_v<T, bool>) {
         return R"({"type":"boolean"})";
+    } else if constexpr (std::is_same_v<T, std::nullptr_t> || std::is_same_v<T, std::nullopt_t>) {
+        return R"({"type":"null"})";
     } else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) {
         return R"({"type":"number"})";
     } else if constexpr (std::is_same_v<T, std::uint32_t>) {
