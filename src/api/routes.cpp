@@ -8,6 +8,20 @@
 #include "handler/processes/get_process.hpp"
 #include "handler/processes/get_processes.hpp"
 #include "handler/aids/get_rehamittel.hpp"
+#include "handler/aids/get_rmauftrag.hpp"
+#include "handler/aids/update_rmauftrag.hpp"
+#include "handler/aids/get_stk.hpp"
+#include "handler/aids/insert_stk.hpp"
+#include "handler/aids/insert_stk_history.hpp"
+#include "handler/aids/get_article.hpp"
+#include "handler/processes/update_order_position.hpp"
+#include "handler/processes/update_place_of_application.hpp"
+#include "handler/processes/calculate_private_position.hpp"
+#include "handler/processes/recalculate_statutory_extra_payment.hpp"
+#include "handler/processes/insert_process.hpp"
+#include "handler/processes/update_process.hpp"
+#include "handler/processes/update_process_text.hpp"
+#include "handler/processes/insert_wv.hpp"
 #include "handler/people/get_user.hpp"
 #include "handler/service/get_version.hpp"
 #include "handler/people/login.hpp"
@@ -23,13 +37,13 @@ std::span<const Route> routes() {
         {"/update_rehamittel_status", Method::post},
         {"/get_customer", Method::post},
         {"/get_process", Method::post, bind<&handler::get_process>},
-        {"/get_article", Method::post},
-        {"/get_rmauftrag", Method::post},
+        {"/get_article", Method::post, bind<&handler::get_article>},
+        {"/get_rmauftrag", Method::post, bind<&handler::get_rmauftrag>},
         {"/insert_fall", Method::post},
-        {"/update_rmauftrag", Method::post},
+        {"/update_rmauftrag", Method::post, bind<&handler::update_rmauftrag>},
         {"/insert_fallposition", Method::post},
         {"/return_rm", Method::post},
-        {"/insert_wv", Method::post},
+        {"/insert_wv", Method::post, bind<&handler::insert_wv>},
         {"/version", Method::get, bind<&handler::get_version>, Runs::on_io_thread},
         {"/customer/text", Method::post},
         {"/customer/key", Method::post},
@@ -53,20 +67,20 @@ std::span<const Route> routes() {
         {"/files/copy", Method::post},
         {"/acme", Method::post},
         {"/update_certificate", Method::post},
-        {"/update_process", Method::post},
-        {"/update_process_text", Method::post},
+        {"/update_process", Method::post, bind<&handler::update_process>},
+        {"/update_process_text", Method::post, bind<&handler::update_process_text>},
         {"/get_processes", Method::post, bind<&handler::get_processes>},
         {"/files/read_directory", Method::post},
         {"/files/read_files", Method::post},
         {"/files/delete_files", Method::post},
         {"/insert_material_list_position", Method::post},
-        {"/calculate_private_position", Method::post},
+        {"/calculate_private_position", Method::post, bind<&handler::calculate_private_position>},
         {"/get_payer", Method::post},
-        {"/insert_process", Method::post},
+        {"/insert_process", Method::post, bind<&handler::insert_process>},
         {"/files/upload_at", Method::post},
-        {"/update_order_position", Method::post},
-        {"/update_place_of_application", Method::post},
-        {"/recalculate_statutory_extra_payment", Method::post},
+        {"/update_order_position", Method::post, bind<&handler::update_order_position>},
+        {"/update_place_of_application", Method::post, bind<&handler::update_place_of_application>},
+        {"/recalculate_statutory_extra_payment", Method::post, bind<&handler::recalculate_statutory_extra_payment>},
         {"/update_customer_payment_exemption", Method::post},
         {"/update_customer_key", Method::post},
         {"/update_order_status", Method::post},
@@ -74,9 +88,9 @@ std::span<const Route> routes() {
         {"/customer/update_payer", Method::post},
         {"/get_sequence_control", Method::post},
         {"/get_process_control_from_sequence", Method::post},
-        {"/get_stk", Method::post},
-        {"/insert_stk", Method::post},
-        {"/insert_stk_history", Method::post},
+        {"/get_stk", Method::post, bind<&handler::get_stk>},
+        {"/insert_stk", Method::post, bind<&handler::insert_stk>},
+        {"/insert_stk_history", Method::post, bind<&handler::insert_stk_history>},
         {"/get_prescriber", Method::post},
         {"/insert_rm", Method::post},
         {"/update_rm", Method::post},
