@@ -56,7 +56,7 @@ TEST_F(InsertWv, FirstNumberIsTwoAndAnEmptyGroupStillDrawsOne) {
 }
 
 TEST_F(InsertWv, AMemberWithoutNumberIsRefusedBeforeAnyWrite) {
-    // Group 9 has employee 4 and a member without number.
+    execute("INSERT INTO ZMitWVGruppe (WVGruppeNr, MitarbeiterNr) VALUES (9, 4), (9, NULL)");
     auto reply = call("/insert_wv", wv_body(R"(,"to_wv_group_number":9)"));
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(reply.body, failure_body("Wiedervorlagegruppe 9 hat ein Mitglied ohne Mitarbeiternummer"));
