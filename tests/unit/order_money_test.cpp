@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "handler/processes/order_money.hpp"
+#include "handler/processes/order_sums_lock.hpp"
 
 namespace tessaro::handler {
 namespace {
@@ -169,6 +170,14 @@ TEST(OrderMoney, CopaymentStatements) {
     const auto empty = statutory_copayment({});
     EXPECT_TRUE(empty.writes.empty());
     EXPECT_EQ(written(empty.totals), "0 0 0 0 0 0 0 0");
+}
+
+TEST(OrderMoney, OneSumsLockPerOrder) {
+    // Every route that rewrites an order's sums locks this key: one per order,
+    // apart from the counter keys.
+    EXPECT_NE(order_sums_key(30001), order_sums_key(30002));
+    EXPECT_NE(order_sums_key(1), order_sums_key(11));
+    EXPECT_EQ(order_sums_key(30001), "auftrag/sums/30001");
 }
 
 }  // namespace
