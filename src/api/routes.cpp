@@ -3,15 +3,21 @@
 #include <array>
 
 #include "api/route.hpp"
+#include "handler/aids/get_article.hpp"
 #include "handler/aids/get_rehamittel.hpp"
+#include "handler/aids/get_rmauftrag.hpp"
+#include "handler/aids/get_stk.hpp"
 #include "handler/aids/insert_fall.hpp"
 #include "handler/aids/insert_fallposition.hpp"
 #include "handler/aids/insert_rm.hpp"
 #include "handler/aids/insert_rm_movement.hpp"
+#include "handler/aids/insert_stk.hpp"
+#include "handler/aids/insert_stk_history.hpp"
 #include "handler/aids/return_rm.hpp"
 #include "handler/aids/update_rehamittel.hpp"
 #include "handler/aids/update_rehamittel_status.hpp"
 #include "handler/aids/update_rm.hpp"
+#include "handler/aids/update_rmauftrag.hpp"
 #include "handler/aids/update_series_nr.hpp"
 #include "handler/certificates/acme_update.hpp"
 #include "handler/certificates/update_certificate.hpp"
@@ -28,14 +34,22 @@
 #include "handler/people/update_customer_key.hpp"
 #include "handler/people/update_customer_payment_exemption.hpp"
 #include "handler/processes/book_material_position.hpp"
+#include "handler/processes/calculate_private_position.hpp"
 #include "handler/processes/delete_material_list_position.hpp"
 #include "handler/processes/get_process.hpp"
 #include "handler/processes/get_process_control_from_sequence.hpp"
 #include "handler/processes/get_processes.hpp"
 #include "handler/processes/get_sequence_control.hpp"
 #include "handler/processes/insert_material_list_position.hpp"
+#include "handler/processes/insert_process.hpp"
+#include "handler/processes/insert_wv.hpp"
+#include "handler/processes/recalculate_statutory_extra_payment.hpp"
 #include "handler/processes/update_material_list_position.hpp"
+#include "handler/processes/update_order_position.hpp"
 #include "handler/processes/update_order_status.hpp"
+#include "handler/processes/update_place_of_application.hpp"
+#include "handler/processes/update_process.hpp"
+#include "handler/processes/update_process_text.hpp"
 #include "handler/service/execute_query.hpp"
 #include "handler/service/get_endpoints.hpp"
 #include "handler/service/get_version.hpp"
@@ -52,13 +66,13 @@ constexpr auto table = std::to_array<Route>({
     {"/update_rehamittel_status", Method::post, bind<&handler::update_rehamittel_status>},
     {"/get_customer", Method::post, bind<&handler::get_customer>},
     {"/get_process", Method::post, bind<&handler::get_process>},
-    {"/get_article", Method::post},
-    {"/get_rmauftrag", Method::post},
+    {"/get_article", Method::post, bind<&handler::get_article>},
+    {"/get_rmauftrag", Method::post, bind<&handler::get_rmauftrag>},
     {"/insert_fall", Method::post, bind<&handler::insert_fall>},
-    {"/update_rmauftrag", Method::post},
+    {"/update_rmauftrag", Method::post, bind<&handler::update_rmauftrag>},
     {"/insert_fallposition", Method::post, bind<&handler::insert_fallposition>},
     {"/return_rm", Method::post, bind<&handler::return_rm>},
-    {"/insert_wv", Method::post},
+    {"/insert_wv", Method::post, bind<&handler::insert_wv>},
     {"/version", Method::get, bind<&handler::get_version>, Runs::on_io_thread},
     {"/customer/text", Method::post, bind<&handler::customer_text>},
     {"/customer/key", Method::post, bind<&handler::customer_key>},
@@ -82,20 +96,20 @@ constexpr auto table = std::to_array<Route>({
     {"/files/copy", Method::post},
     {"/acme", Method::post, bind<&handler::acme_update>},
     {"/update_certificate", Method::post, bind<&handler::update_certificate>},
-    {"/update_process", Method::post},
-    {"/update_process_text", Method::post},
+    {"/update_process", Method::post, bind<&handler::update_process>},
+    {"/update_process_text", Method::post, bind<&handler::update_process_text>},
     {"/get_processes", Method::post, bind<&handler::get_processes>},
     {"/files/read_directory", Method::post},
     {"/files/read_files", Method::post},
     {"/files/delete_files", Method::post},
     {"/insert_material_list_position", Method::post, bind<&handler::insert_material_list_position>},
-    {"/calculate_private_position", Method::post},
+    {"/calculate_private_position", Method::post, bind<&handler::calculate_private_position>},
     {"/get_payer", Method::post, bind<&handler::get_payer>},
-    {"/insert_process", Method::post},
+    {"/insert_process", Method::post, bind<&handler::insert_process>},
     {"/files/upload_at", Method::post},
-    {"/update_order_position", Method::post},
-    {"/update_place_of_application", Method::post},
-    {"/recalculate_statutory_extra_payment", Method::post},
+    {"/update_order_position", Method::post, bind<&handler::update_order_position>},
+    {"/update_place_of_application", Method::post, bind<&handler::update_place_of_application>},
+    {"/recalculate_statutory_extra_payment", Method::post, bind<&handler::recalculate_statutory_extra_payment>},
     {"/update_customer_payment_exemption", Method::post, bind<&handler::update_customer_payment_exemption>},
     {"/update_customer_key", Method::post, bind<&handler::update_customer_key>},
     {"/update_order_status", Method::post, bind<&handler::update_order_status>},
@@ -103,9 +117,9 @@ constexpr auto table = std::to_array<Route>({
     {"/customer/update_payer", Method::post, bind<&handler::customer_update_payer>},
     {"/get_sequence_control", Method::post, bind<&handler::get_sequence_control>},
     {"/get_process_control_from_sequence", Method::post, bind<&handler::get_process_control_from_sequence>},
-    {"/get_stk", Method::post},
-    {"/insert_stk", Method::post},
-    {"/insert_stk_history", Method::post},
+    {"/get_stk", Method::post, bind<&handler::get_stk>},
+    {"/insert_stk", Method::post, bind<&handler::insert_stk>},
+    {"/insert_stk_history", Method::post, bind<&handler::insert_stk_history>},
     {"/get_prescriber", Method::post, bind<&handler::get_prescriber>},
     {"/insert_rm", Method::post, bind<&handler::insert_rm>},
     {"/update_rm", Method::post, bind<&handler::update_rm>},

@@ -84,6 +84,8 @@ std::string shortest(float value);
 // The exact binary value rounded to two decimals, ties to even ("0.125" gives "0.12").
 std::string two_decimals(float value);
 // Rounded to cents: x * 100, rounded half away from zero, / 100, all in single precision.
+// Where |x * 100| reaches 2^24 (167772.16 and beyond) x is returned unchanged: single precision
+// holds no cents there, and rounding would shift the amount.
 float round_cents(float value);
 
 }  // namespace tessaro::sql

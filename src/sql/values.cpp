@@ -148,6 +148,9 @@ std::string two_decimals(float value) {
 
 float round_cents(float value) {
     const float cents = value * 100.0f;
+    // From 2^24 on single precision has no integer resolution: x * 100 lands on an even integer
+    // and dividing back moves the amount by cents. There the float holds no cents to round.
+    if (!(std::fabs(cents) < 16777216.0f)) return value;
     return std::round(cents) / 100.0f;
 }
 

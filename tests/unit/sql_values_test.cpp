@@ -159,8 +159,13 @@ TEST(Values, RoundCentsInSinglePrecision) {
         {-0.125f, -0.13f}, {0.124f, 0.12f},   {2.675f, 2.68f},  // 2.675f * 100 rounds to 267.5 in single precision
         {1.005f, 1.01f},   {19.994f, 19.99f}, {19.995f, 20.0f},
         {-2.5f, -2.5f},    {0.005f, 0.01f},   {0.0049f, 0.0f},
+        {10.005f, 10.01f}, {-0.005f, -0.01f},
+        // From |x * 100| = 2^24 on the amount is kept (rounding there turned 200000.03 into 200000.05).
+        {200000.03f, 200000.03f}, {-200000.03f, -200000.03f}, {167772.16f, 167772.16f}, {1e30f, 1e30f},
     };
     for (const auto& [value, rounded] : cases) EXPECT_EQ(round_cents(value), rounded) << shortest(value);
+    EXPECT_EQ(shortest(round_cents(200000.03f)), "200000.03");
+    EXPECT_TRUE(std::isinf(round_cents(std::numeric_limits<float>::infinity())));
 }
 
 struct EveryKind {

@@ -1,0 +1,46 @@
+#include "handler/aids/update_rmauftrag.hpp"
+
+#include <string>
+
+#include "handler/processes/order_money.hpp"
+#include "handler/processes/order_sums_lock.hpp"
+#include "sql/counter_lock.hpp"
+#include "sql/sql.hpp"
+
+namespace tessaro::handler {
+
+namespace {
+
+Result<std::nullptr_t> bind_aid_and_recompute(const UpdateRmAuftragRequest& request) {
+    const std::string order = std::to_string(request.order_nr);
+    ASSIGN_OR_RETURN(auto session, sql::Session::open());
+    RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+
+    std::string bind = "UPDATE Auftragsposition SET RehaNr = " + std::to_string(request.reha_nr) + ", RMSperre = 0";
+    if (request.fall_v_nr) bind += ", FallVNr = " + std::to_string(*request.fall_v_nr);
+    if (request.fall_v_type_nr) bind += ", FallVArtNr = " + std::to_string(*request.fall_v_type_nr);
+    RETURN_IF_ERROR(session.execute({bind + " WHERE auftragnr = " + order}));
+    if (request.himi_nr) {
+        RETURN_IF_ERROR(session.execute({"UPDATE Auftragsposition SET himi_nr = ? WHERE auftragnr = " + order +
+                                             " AND Leistungskennziffer IN (0, 2, 3, 8, 9)",
+                                         {*request.himi_nr}}));
+    }
+    RETURN_IF_ERROR(session.execute({"UPDATE Auftragsposition SET FallVArtNr = 4, RMSperre = 1 WHERE auftragnr = " +
+                                     order + " AND Leistungskennziffer = 12"}));
+
+    ASSIGN_OR_RETURN(auto rows, session.execute({"SELECT GPreisBrutto, GPreisNetto, MWSt_VH0, Leistungskennziffer "
+                                                 "FROM Auftragsposition WHERE Auftragsposition.AuftragNr = " +
+                                                 order + " ORDER BY LfdNr ASC"}));
+    ASSIGN_OR_RETURN(auto positions, sql::rows_to<RmSumsPosition>(rows));
+    RETURN_IF_ERROR(session.execute({rm_order_sums_update(request.order_nr, rm_order_sums(positions))}));
+    RETURN_IF_ERROR(session.execute({"COMMIT"}));
+    return nullptr;
+}
+
+}  // namespace
+
+Result<std::nullptr_t> update_rmauftrag(const UpdateRmAuftragRequest& request) {
+    return sql::with_counter_lock(order_sums_key(request.order_nr), [&] { return bind_aid_and_recompute(request); });
+}
+
+}  // namespace tessaro::handler

@@ -1,0 +1,50 @@
+#include "handler/processes/calculate_private_position.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "handler/processes/order_money.hpp"
+#include "handler/processes/order_sums_lock.hpp"
+#include "sql/counter_lock.hpp"
+#include "sql/sql.hpp"
+
+namespace tessaro::handler {
+
+namespace {
+
+Result<bool> price_and_total(const CalculatePrivatePositionRequest& request) {
+    const std::string order = std::to_string(request.order_nr);
+    ASSIGN_OR_RETURN(auto session, sql::Session::open());
+    RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+    for (const auto& update : request.updates) {
+        const std::string price = sql::shortest(update.private_price);
+        RETURN_IF_ERROR(session.execute(
+            {"UPDATE AuftragsPosition SET WirtZuzahlung=" + price + ", EWirtZuzahlung=" + price +
+             ", WirtZuzahlungVorb=" + price + ", EWirtZuzahlungVorb=" + price +
+             ",EPreisBrutto=0, EPreisBruttoRabatt=0, EPreisNetto=0, EPreisNettoRabatt=0,GPreisBrutto=0, "
+             "GPreisBruttoRabatt=0, GPreisBruttoRabattZuSchlag=0, GPreisBruttoRabattZuZahl=0,GPreisNetto=0, "
+             "GPreisNettoRabatt=0, GPreisNettoRabattZuSchlag=0, GPreisNettoRabattZuZahl=0,Zuzahlung=0, "
+             "ZuzahlungNetto=0, ZuzahlungArt=NULL WHERE AuftragNr=" +
+             order + " AND AUPosition=" + std::to_string(update.position)}));
+    }
+    // In running-number order: single-precision sums depend on the order of the additions.
+    ASSIGN_OR_RETURN(auto rows, session.execute({"SELECT GPreisNetto, GPreisBrutto, TZ, DB1, MWSt_VH0 FROM "
+                                                 "AuftragsPosition WHERE AuftragNr=" +
+                                                 order + " ORDER BY LfdNr ASC"}));
+    ASSIGN_OR_RETURN(auto positions, sql::rows_to<PrivateTotalsPosition>(rows));
+    RETURN_IF_ERROR(session.execute({private_totals_update(request.order_nr, private_totals(positions))}));
+    RETURN_IF_ERROR(session.execute({"COMMIT"}));
+    return true;
+}
+
+}  // namespace
+
+Result<bool> calculate_private_position(const CalculatePrivatePositionRequest& request) {
+    for (const auto& update : request.updates) {
+        if (!std::isfinite(update.private_price))
+            return bad_request("Ungültiger Privatpreis für Position " + std::to_string(update.position));
+    }
+    return sql::with_counter_lock(order_sums_key(request.order_nr), [&] { return price_and_total(request); });
+}
+
+}  // namespace tessaro::handler

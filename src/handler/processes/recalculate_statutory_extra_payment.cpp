@@ -1,0 +1,40 @@
+#include "handler/processes/recalculate_statutory_extra_payment.hpp"
+
+#include <string>
+
+#include "handler/processes/order_money.hpp"
+#include "handler/processes/order_sums_lock.hpp"
+#include "sql/counter_lock.hpp"
+#include "sql/sql.hpp"
+
+namespace tessaro::handler {
+
+namespace {
+
+Result<bool> recalculate(std::uint32_t order_nr) {
+    ASSIGN_OR_RETURN(auto session, sql::Session::open());
+    ASSIGN_OR_RETURN(auto rows, session.execute({"SELECT AUPosition, Zuzahlung, GPreisBrutto, MWSt_Satz, MWSt_VH0 "
+                                                 "FROM Auftragsposition WHERE Auftragsposition.AuftragNr = " +
+                                                 std::to_string(order_nr) + " ORDER BY LfdNr ASC"}));
+    ASSIGN_OR_RETURN(auto positions, sql::rows_to<CopaymentPosition>(rows));
+    for (const auto& position : positions) {
+        if (!position.position)
+            return internal("Auftrag " + std::to_string(order_nr) + " hat eine Position ohne Positionsnummer");
+    }
+
+    const Copayment copayment = statutory_copayment(positions);
+    RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+    for (const auto& write : copayment.writes)
+        RETURN_IF_ERROR(session.execute({copayment_position_update(order_nr, write)}));
+    RETURN_IF_ERROR(session.execute({copayment_totals_update(order_nr, copayment.totals)}));
+    RETURN_IF_ERROR(session.execute({"COMMIT"}));
+    return true;
+}
+
+}  // namespace
+
+Result<bool> recalculate_statutory_extra_payment(const RecalculateStatutoryExtraPaymentRequest& request) {
+    return sql::with_counter_lock(order_sums_key(request.order_nr), [&] { return recalculate(request.order_nr); });
+}
+
+}  // namespace tessaro::handler

@@ -1,0 +1,83 @@
+#include "handler/processes/update_process.hpp"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "sql/counter_lock.hpp"
+#include "sql/sql.hpp"
+#include "sql/table_lock.hpp"
+
+namespace tessaro::handler {
+
+namespace {
+
+// The UPDATE of the process with the change stamp and every member sent.
+sql::Statement process_update(const UpdateProcessRequest& r, const std::string& change_time) {
+    sql::Statement update{
+        "UPDATE Vorgang SET UpdDatum = ?, MitarbeiterNrUpd = " + std::to_string(r.logged_in_employee_nr),
+        {change_time}};
+    const auto number = [&](const char* column, const std::optional<std::uint32_t>& value) {
+        if (value) update.text += std::string(", ") + column + " = " + std::to_string(*value);
+    };
+    const auto text = [&](const char* column, const std::optional<std::string>& value) {
+        if (!value) return;
+        update.text += std::string(", ") + column + " = ?";
+        update.params.emplace_back(*value);
+    };
+    number("KlassifizierungId", r.classification);
+    number("MitarbeiterNr", r.employee_nr);
+    text("Problem", r.problem);
+    text("Vereinbarung", r.agreement);
+    text("Datum", r.date);
+    number("InternerVermittler", r.internal_intermediary);
+    text("Kundentermin", r.customer_appointment);
+    text("KundenTermin_bis", r.customer_appointment_to);
+    number("VOSteuerNr", r.vo_control_number);
+    number("versorgungsartnr", r.supply_type_number);
+    text("Fremdreferenz", r.external_reference);
+    number("FilialeNr", r.branch_nr);
+    update.text += " WHERE VorgangNr = " + std::to_string(r.process_nr);
+    return update;
+}
+
+Result<bool> update(const UpdateProcessRequest& request, const std::string& change_time) {
+    const std::string process_nr = std::to_string(request.process_nr);
+    ASSIGN_OR_RETURN(auto session, sql::Session::open());
+    ASSIGN_OR_RETURN(auto rows,
+                     session.execute({"SELECT KlassifizierungId FROM Vorgang WHERE VorgangNr = " + process_nr}));
+    if (rows.empty()) return internal("Vorgang nicht gefunden");
+
+    std::optional<sql::Statement> protocol;
+    if (request.classification) {
+        // The old classification goes into the text only as the number read back from its column.
+        ASSIGN_OR_RETURN(auto old_classification, sql::to_number(rows.front().at(0)));
+        ASSIGN_OR_RETURN(auto highest, session.execute({"SELECT MAX(VorgangKlassProtNr) FROM VorgangKlassProt"}));
+        ASSIGN_OR_RETURN(auto highest_nr, sql::single_number(highest));
+        if (highest_nr == std::numeric_limits<std::uint32_t>::max())
+            return internal("Keine weitere Protokollnummer für Klassifizierungen möglich");
+        const std::uint32_t protocol_nr = highest_nr.value_or(0) + 1;
+        protocol = sql::Statement{
+            "INSERT INTO VorgangKlassProt (VorgangKlassProtNr, VorgangNr,KlassifizierungIdNeu,KlassifizierungIdAlt,"
+            "MitarbeiterNr,Datum) VALUES (" +
+            std::to_string(protocol_nr) + ", " + process_nr + ", " + std::to_string(*request.classification) + ", " +
+            (old_classification ? std::to_string(*old_classification) : std::string("NULL")) + ", " +
+            std::to_string(request.logged_in_employee_nr) + ", '" + change_time + "')"};
+    }
+
+    RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+    if (protocol) RETURN_IF_ERROR(session.execute(*protocol));
+    RETURN_IF_ERROR(session.execute(process_update(request, change_time)));
+    RETURN_IF_ERROR(session.execute({"COMMIT"}));
+    return true;
+}
+
+}  // namespace
+
+Result<bool> update_process(const UpdateProcessRequest& request) {
+    const std::string change_time = sql::now_text();
+    if (!request.classification) return update(request, change_time);
+    return sql::with_counter_lock("VorgangKlassProt", [&] { return update(request, change_time); });
+}
+
+}  // namespace tessaro::handler
