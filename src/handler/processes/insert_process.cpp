@@ -27,12 +27,12 @@ NumberRange process_range(bool per_branch, std::uint32_t branch_nr) {
                 "SELECT [FilialNummernkreise].[Wert] From [FilialNummernkreise] WHERE [FilialNummernkreise].[LfdNr] "
                 "= 1 AND [FilialNummernkreise].[FilialNr] = " +
                     branch,
-                "UPDATE [FilialNummernkreise] SET [Wert] = ",
+                "UPDATE [FilialNummernkreise] SET [FilialNummernkreise].[Wert] = ",
                 " WHERE [FilialNummernkreise].[LfdNr] = 1 AND [FilialNummernkreise].[FilialNr] = " + branch,
                 "Nummernkreis für Vorgänge der Filiale " + branch};
     }
     return {"Nummernkreise/1", "SELECT [Nummernkreise].[Wert] From [Nummernkreise] WHERE [Nummernkreise].[LfdNr] = 1",
-            "UPDATE [Nummernkreise] SET [Wert] = ", " WHERE [Nummernkreise].[LfdNr] = 1", "Nummernkreis für Vorgänge"};
+            "UPDATE [Nummernkreise] SET [Nummernkreise].[Wert] = ", " WHERE [Nummernkreise].[LfdNr] = 1", "Nummernkreis für Vorgänge"};
 }
 
 Result<std::uint32_t> draw_and_insert(const InsertProcessRequest& request, const NumberRange& range) {
