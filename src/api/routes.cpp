@@ -3,14 +3,27 @@
 #include <array>
 
 #include "api/route.hpp"
-#include "handler/service/execute_query.hpp"
-#include "handler/service/get_endpoints.hpp"
+#include "handler/aids/get_rehamittel.hpp"
+#include "handler/files/delete_files.hpp"
+#include "handler/files/file_copy.hpp"
+#include "handler/files/file_customer.hpp"
+#include "handler/files/file_download.hpp"
+#include "handler/files/file_naming.hpp"
+#include "handler/files/file_order.hpp"
+#include "handler/files/file_process.hpp"
+#include "handler/files/file_rm.hpp"
+#include "handler/files/file_upload.hpp"
+#include "handler/files/file_upload_at.hpp"
+#include "handler/files/files_save_directory.hpp"
+#include "handler/files/read_directory.hpp"
+#include "handler/files/read_files.hpp"
+#include "handler/people/get_user.hpp"
+#include "handler/people/login.hpp"
 #include "handler/processes/get_process.hpp"
 #include "handler/processes/get_processes.hpp"
-#include "handler/aids/get_rehamittel.hpp"
-#include "handler/people/get_user.hpp"
+#include "handler/service/execute_query.hpp"
+#include "handler/service/get_endpoints.hpp"
 #include "handler/service/get_version.hpp"
-#include "handler/people/login.hpp"
 
 namespace tessaro::api {
 
@@ -37,33 +50,33 @@ std::span<const Route> routes() {
         {"/customer/processes", Method::post},
         {"/customer/products", Method::post},
         {"/customer/rm", Method::post},
-        {"/files/save_dir", Method::get},
-        {"/files/naming", Method::get},
-        {"/files/process", Method::post},
-        {"/files/order", Method::post},
-        {"/files/customer", Method::post},
-        {"/files/rm", Method::post},
-        {"/files/download", Method::post},
+        {"/files/save_dir", Method::get, bind<&handler::files_save_directory>},
+        {"/files/naming", Method::get, bind<&handler::file_naming>},
+        {"/files/process", Method::post, bind<&handler::file_process>},
+        {"/files/order", Method::post, bind<&handler::file_order>},
+        {"/files/customer", Method::post, bind<&handler::file_customer>},
+        {"/files/rm", Method::post, bind<&handler::file_rm>},
+        {"/files/download", Method::post, bind<&handler::file_download>},
         {"/insert_rm_movement", Method::post},
         {"/customer/contact_person", Method::post},
         {"/execute_query", Method::post, bind<&handler::execute_query>},
-        {"/files/upload", Method::post},
+        {"/files/upload", Method::post, bind<&handler::file_upload>},
         {"/endpoints", Method::get, bind<&handler::get_endpoints>, Runs::on_io_thread},
         {"/get_user", Method::post, bind<&handler::get_user>},
-        {"/files/copy", Method::post},
+        {"/files/copy", Method::post, bind<&handler::file_copy>},
         {"/acme", Method::post},
         {"/update_certificate", Method::post},
         {"/update_process", Method::post},
         {"/update_process_text", Method::post},
         {"/get_processes", Method::post, bind<&handler::get_processes>},
-        {"/files/read_directory", Method::post},
-        {"/files/read_files", Method::post},
-        {"/files/delete_files", Method::post},
+        {"/files/read_directory", Method::post, bind<&handler::read_directory>},
+        {"/files/read_files", Method::post, bind<&handler::read_files>},
+        {"/files/delete_files", Method::post, bind<&handler::delete_files>},
         {"/insert_material_list_position", Method::post},
         {"/calculate_private_position", Method::post},
         {"/get_payer", Method::post},
         {"/insert_process", Method::post},
-        {"/files/upload_at", Method::post},
+        {"/files/upload_at", Method::post, bind<&handler::file_upload_at>},
         {"/update_order_position", Method::post},
         {"/update_place_of_application", Method::post},
         {"/recalculate_statutory_extra_payment", Method::post},

@@ -1,0 +1,83 @@
+// The block work is OpenSSL's EVP_EncodeBlock / EVP_DecodeBlock. EVP_DecodeBlock alone is lenient
+// (it skips surrounding blanks, keeps the zero bytes that padding stands for and ignores the
+// unused bits of the last symbol), so the text is checked here first; it is then decoded in
+// pieces whose lengths fit the int those functions take.
+#include "handler/files/base64.hpp"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstdint>
+
+namespace tessaro::handler::files {
+
+namespace {
+
+constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The value of each symbol of the alphabet; 0xff for every other byte.
+constexpr auto symbol_values = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(0xff);
+    for (std::size_t i = 0; i < alphabet.size(); ++i) values[static_cast<unsigned char>(alphabet[i])] = i;
+    return values;
+}();
+
+// Pieces of 3 MiB of content, 4 MiB of text.
+constexpr std::size_t content_piece = 3 << 20;
+constexpr std::size_t text_piece = 4 << 20;
+
+std::string symbol_error(std::string_view kind, std::string_view text, std::size_t offset) {
+    return std::string(kind) + " " + std::to_string(static_cast<unsigned char>(text[offset])) + ", offset " +
+           std::to_string(offset) + ".";
+}
+
+}  // namespace
+
+std::string base64_encode(std::string_view bytes) {
+    std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');  // EVP_EncodeBlock ends with a NUL
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += content_piece) {
+        const std::size_t n = std::min(content_piece, bytes.size() - at);
+        written += static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data() + written),
+                                                            reinterpret_cast<const unsigned char*>(bytes.data() + at),
+                                                            static_cast<int>(n)));
+    }
+    text.resize(written);
+    return text;
+}
+
+Result<std::string> base64_decode(std::string_view text) {
+    // Padding: at most two '=', only at the end.
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+    const std::size_t symbols = text.size() - padding;
+    for (std::size_t i = 0; i < symbols; ++i) {
+        if (symbol_values[static_cast<unsigned char>(text[i])] == 0xff) {
+            if (text[i] == '=') return fail("Invalid padding");
+            return fail(symbol_error("Invalid symbol", text, i));
+        }
+    }
+    if (text.size() % 4 != 0) return fail("Invalid input length");
+    // Canonical: the bits of the last symbol that lie beyond the content are zero.
+    if (padding > 0) {
+        const std::uint8_t last = symbol_values[static_cast<unsigned char>(text[symbols - 1])];
+        const std::uint8_t unused = padding == 2 ? 0x0f : 0x03;
+        if ((last & unused) != 0) return fail(symbol_error("Invalid last symbol", text, symbols - 1));
+    }
+
+    std::string bytes(text.size() / 4 * 3, '\0');
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < text.size(); at += text_piece) {
+        const std::size_t n = std::min(text_piece, text.size() - at);
+        const int decoded =
+            EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data() + written),
+                            reinterpret_cast<const unsigned char*>(text.data() + at), static_cast<int>(n));
+        if (decoded < 0) return fail("Invalid base64 text");
+        written += static_cast<std::size_t>(decoded);
+    }
+    bytes.resize(written - padding);  // EVP_DecodeBlock writes a zero byte for each '='
+    return bytes;
+}
+
+}  // namespace tessaro::handler::files
