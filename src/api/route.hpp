@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "api/envelope.hpp"
 #include "http/message.hpp"
@@ -63,7 +64,7 @@ http::Response bind(std::string_view body) {
     } else {
         auto request = json::decode<Request>(body);
         if (!request) return record_failure(request.error());
-        return answer(F(*request));
+        return answer(F(std::move(*request)));  // a handler may take its record by value and keep parts of it
     }
 }
 

@@ -81,5 +81,15 @@ TEST(Base64, RefusesAllButTheCanonicalText) {
     }
 }
 
+TEST(Base64, DecodesInItsOwnBuffer) {
+    std::string text = base64_encode(std::string(1 << 20, 'x') + "tail");
+    ASSERT_TRUE(base64_decode_in_place(text));
+    EXPECT_EQ(text, std::string(1 << 20, 'x') + "tail");
+    // A refused text stays as it was.
+    text = "Zm9vYmF=";
+    ASSERT_FALSE(base64_decode_in_place(text));
+    EXPECT_EQ(text, "Zm9vYmF=");
+}
+
 }  // namespace
 }  // namespace tessaro::handler::files

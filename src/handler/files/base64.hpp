@@ -15,4 +15,8 @@ std::string base64_encode(std::string_view bytes);
 // "Invalid symbol 32, offset 4." or "Invalid input length".
 [[nodiscard]] Result<std::string> base64_decode(std::string_view text);
 
+// The same in the text's own buffer: on success `text` holds the bytes (no second buffer of the
+// content's size is needed); on failure it is unchanged.
+[[nodiscard]] Result<void> base64_decode_in_place(std::string& text);
+
 }  // namespace tessaro::handler::files

@@ -6,9 +6,10 @@
 
 namespace tessaro::handler {
 
-Result<std::uint32_t> file_upload(const FileUploadRequest& request) {
+Result<std::uint32_t> file_upload(FileUploadRequest request) {
     if (!files::is_plain_name(request.filename)) return files::refused_name();
-    ASSIGN_OR_RETURN(const auto content, files::base64_decode(request.base64));
+    std::string content = std::move(request.base64);
+    RETURN_IF_ERROR(files::base64_decode_in_place(content));
     ASSIGN_OR_RETURN(const auto stored,
                      files::create_stored_file({request.identifier, request.int_nr, request.employee_number,
                                                 request.filename, request.description}));

@@ -19,7 +19,8 @@ TESSARO_RECORD(FileUploadRequest, (identifier, int_nr, employee_number, filename
 
 // POST /files/upload: files a new document in the store and answers its number. The content is
 // decoded before anything is written (500 with the decoder's text); a name that is not plain is
-// refused (400); when the file cannot be written its new row is deleted again (500).
-[[nodiscard]] Result<std::uint32_t> file_upload(const FileUploadRequest& request);
+// refused (400); when the file cannot be written its new row is deleted again (500). Takes the
+// request whole: the content is decoded in the buffer of its base64 text.
+[[nodiscard]] Result<std::uint32_t> file_upload(FileUploadRequest request);
 
 }  // namespace tessaro::handler

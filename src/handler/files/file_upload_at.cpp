@@ -9,11 +9,12 @@
 
 namespace tessaro::handler {
 
-Result<FileNameResponse> file_upload_at(const FileUploadAtRequest& request) {
+Result<FileNameResponse> file_upload_at(FileUploadAtRequest request) {
     if (!files::is_plain_name(request.filename)) return files::refused_name();
     const std::filesystem::path directory = std::filesystem::path(request.directory) / std::to_string(request.task_id);
     RETURN_IF_ERROR(files::make_directories(directory));
-    ASSIGN_OR_RETURN(const auto content, files::base64_decode(request.base64));
+    std::string content = std::move(request.base64);
+    RETURN_IF_ERROR(files::base64_decode_in_place(content));
 
     if (request.override) {
         RETURN_IF_ERROR(files::write_file_replacing(directory / request.filename, content));

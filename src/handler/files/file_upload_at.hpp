@@ -26,6 +26,7 @@ TESSARO_RECORD(FileNameResponse, (new_filename))
 // the document store. Without override a taken name gives stem_0.ext, stem_1.ext, ... (a name
 // without extension stem_0, ...), and no existing file is replaced, also by a parallel upload.
 // The file name must be a plain name (400 "Ungültiger Dateiname"); `directory` is any path.
-[[nodiscard]] Result<FileNameResponse> file_upload_at(const FileUploadAtRequest& request);
+// Takes the request whole: the content is decoded in the buffer of its base64 text.
+[[nodiscard]] Result<FileNameResponse> file_upload_at(FileUploadAtRequest request);
 
 }  // namespace tessaro::handler
