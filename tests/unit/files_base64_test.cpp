@@ -81,6 +81,18 @@ TEST(Base64, RefusesAllButTheCanonicalText) {
     }
 }
 
+TEST(Base64, EncodesInItsOwnBuffer) {
+    // Lengths around the pieces of 192 KiB, each as the separate encoder writes it.
+    for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{196607}, std::size_t{196608},
+                               std::size_t{196609}, std::size_t{3 * 196608 + 2}}) {
+        std::string bytes(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 31 + i / 253);
+        const std::string expected = base64_encode(bytes);
+        base64_encode_in_place(bytes);
+        EXPECT_EQ(bytes == expected, true) << length;
+    }
+}
+
 TEST(Base64, DecodesInItsOwnBuffer) {
     std::string text = base64_encode(std::string(1 << 20, 'x') + "tail");
     ASSERT_TRUE(base64_decode_in_place(text));

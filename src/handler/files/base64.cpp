@@ -50,6 +50,22 @@ std::string base64_encode(std::string_view bytes) {
     return text;
 }
 
+void base64_encode_in_place(std::string& bytes) {
+    const std::size_t size = bytes.size();
+    bytes.resize((size + 2) / 3 * 4);
+    // Piece by piece from the last to the first through a scratch buffer: the text of a piece
+    // (from 4/3 of its start on) never reaches the content of the pieces before it.
+    constexpr std::size_t piece = 192 << 10;  // content bytes, a multiple of 3
+    std::vector<unsigned char> scratch(piece / 3 * 4 + 1);
+    for (std::size_t end = size; end > 0;) {
+        const std::size_t start = end % piece == 0 ? end - piece : end - end % piece;
+        const int n = EVP_EncodeBlock(scratch.data(), reinterpret_cast<const unsigned char*>(bytes.data() + start),
+                                      static_cast<int>(end - start));
+        std::memcpy(bytes.data() + start / 3 * 4, scratch.data(), static_cast<std::size_t>(n));
+        end = start;
+    }
+}
+
 namespace {
 
 // The reason a text is not canonical base64, or nothing.

@@ -11,6 +11,10 @@ namespace tessaro::handler::files {
 
 std::string base64_encode(std::string_view bytes);
 
+// The same in the content's own buffer: `bytes` becomes its base64 text (no second buffer of the
+// text's size is needed when its capacity already holds the text).
+void base64_encode_in_place(std::string& bytes);
+
 // The bytes, or the reason the text is not canonical base64 (status 500), e.g.
 // "Invalid symbol 32, offset 4." or "Invalid input length".
 [[nodiscard]] Result<std::string> base64_decode(std::string_view text);

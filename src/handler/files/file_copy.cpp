@@ -1,5 +1,6 @@
 #include "handler/files/file_copy.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>

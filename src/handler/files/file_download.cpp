@@ -25,8 +25,9 @@ Result<std::string> file_download(std::string_view body) {
 
     ASSIGN_OR_RETURN(auto path, files::find_stored_file(*number, row[0], row[1]));
     if (!path) return not_found();
-    ASSIGN_OR_RETURN(const auto content, files::read_regular_file(*path));
-    return files::base64_encode(content);
+    ASSIGN_OR_RETURN(auto content, files::read_regular_file(*path));
+    files::base64_encode_in_place(content);
+    return content;
 }
 
 }  // namespace tessaro::handler

@@ -111,6 +111,7 @@ Result<std::string> read_regular_file(const fs::path& path) {
     auto file = open_regular(path, status);
     if (!file) return std::unexpected(std::move(file.error()));
     std::string content;
+    content.reserve((static_cast<std::size_t>(status.st_size) + 2) / 3 * 4);
     content.resize(static_cast<std::size_t>(status.st_size));
     std::size_t filled = 0;
     for (;;) {

@@ -18,7 +18,7 @@ std::string os_error_text(int error_number);
 std::string os_error_text(const std::error_code& error);
 
 // The whole content of a regular file. Anything else (a directory, a FIFO, a device) is refused
-// without waiting for it.
+// without waiting for it. The content's buffer has room for its base64 text (base64_encode_in_place).
 [[nodiscard]] Result<std::string> read_regular_file(const std::filesystem::path& path);
 
 // Writes `bytes` as the file at `path`, replacing a file of that name.

@@ -13,8 +13,9 @@ Result<std::vector<ReadFilesResponse>> read_files(const ReadFilesRequest& reques
     std::vector<ReadFilesResponse> contents;
     contents.reserve(request.files.size());
     for (const auto& name : request.files) {
-        ASSIGN_OR_RETURN(const auto content, files::read_regular_file(named_file_path(request, name)));
-        contents.push_back({name, files::base64_encode(content)});
+        ASSIGN_OR_RETURN(auto content, files::read_regular_file(named_file_path(request, name)));
+        files::base64_encode_in_place(content);
+        contents.push_back({name, std::move(content)});
     }
     return contents;
 }
