@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <random>
+#include <system_error>
 #include <utility>
 
 namespace tessaro::handler::files {
@@ -97,7 +97,7 @@ Result<void> replace_with(const fs::path& temporary, const fs::path& path) {
 }  // namespace
 
 std::string os_error_text(int error_number) {
-    return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) + ")";
+    return std::system_category().message(error_number) + " (os error " + std::to_string(error_number) + ")";
 }
 
 std::string os_error_text(const std::error_code& error) {
