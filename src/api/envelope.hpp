@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "error.hpp"
 #include "http/message.hpp"
@@ -13,7 +14,13 @@ namespace tessaro::api {
 template <class T>
 http::Response data_answer(const T& payload) {
     http::Response response;
-    response.body.reserve(128);
+    // A long text (a file as base64) is written in one piece: room for it, its quotes and the end.
+    std::size_t room = 128;
+    if constexpr (std::is_convertible_v<const T&, std::string_view>)
+        room += std::string_view(payload).size();
+    else if constexpr (std::is_same_v<T, json::Raw>)
+        room += payload.text.size();
+    response.body.reserve(room);
     response.body = R"({"success":true,"message":null,"data":)";
     json::encode(response.body, payload);
     response.body += '}';

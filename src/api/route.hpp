@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "api/envelope.hpp"
 #include "http/message.hpp"
@@ -98,7 +99,7 @@ http::Response handle(std::string_view body) {
     } else {
         auto request = json::decode<Request>(body);
         if (!request) return record_failure(request.error());
-        return answer(F(*request));
+        return answer(F(std::move(*request)));  // a handler may take its record by value and keep parts of it
     }
 }
 

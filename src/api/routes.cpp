@@ -21,6 +21,19 @@
 #include "handler/aids/update_series_nr.hpp"
 #include "handler/certificates/acme_update.hpp"
 #include "handler/certificates/update_certificate.hpp"
+#include "handler/files/delete_files.hpp"
+#include "handler/files/file_copy.hpp"
+#include "handler/files/file_customer.hpp"
+#include "handler/files/file_download.hpp"
+#include "handler/files/file_naming.hpp"
+#include "handler/files/file_order.hpp"
+#include "handler/files/file_process.hpp"
+#include "handler/files/file_rm.hpp"
+#include "handler/files/file_upload.hpp"
+#include "handler/files/file_upload_at.hpp"
+#include "handler/files/files_save_directory.hpp"
+#include "handler/files/read_directory.hpp"
+#include "handler/files/read_files.hpp"
 #include "handler/people/customer_ik_number.hpp"
 #include "handler/people/customer_sub_records.hpp"
 #include "handler/people/customer_update_payer.hpp"
@@ -80,33 +93,33 @@ constexpr auto table = std::to_array<Route>({
     {"/customer/processes", Method::post, bind<&handler::customer_processes>},
     {"/customer/products", Method::post, bind<&handler::customer_products>},
     {"/customer/rm", Method::post, bind<&handler::customer_rm>},
-    {"/files/save_dir", Method::get},
-    {"/files/naming", Method::get},
-    {"/files/process", Method::post},
-    {"/files/order", Method::post},
-    {"/files/customer", Method::post},
-    {"/files/rm", Method::post},
-    {"/files/download", Method::post},
+    {"/files/save_dir", Method::get, bind<&handler::files_save_directory>},
+    {"/files/naming", Method::get, bind<&handler::file_naming>},
+    {"/files/process", Method::post, bind<&handler::file_process>},
+    {"/files/order", Method::post, bind<&handler::file_order>},
+    {"/files/customer", Method::post, bind<&handler::file_customer>},
+    {"/files/rm", Method::post, bind<&handler::file_rm>},
+    {"/files/download", Method::post, bind<&handler::file_download>},
     {"/insert_rm_movement", Method::post, bind<&handler::insert_rm_movement>},
     {"/customer/contact_person", Method::post, bind<&handler::customer_contact_person>},
     {"/execute_query", Method::post, bind<&handler::execute_query>},
-    {"/files/upload", Method::post},
+    {"/files/upload", Method::post, bind<&handler::file_upload>},
     {"/endpoints", Method::get, bind<&handler::get_endpoints>, Runs::on_io_thread},
     {"/get_user", Method::post, bind<&handler::get_user>},
-    {"/files/copy", Method::post},
+    {"/files/copy", Method::post, bind<&handler::file_copy>},
     {"/acme", Method::post, bind<&handler::acme_update>},
     {"/update_certificate", Method::post, bind<&handler::update_certificate>},
     {"/update_process", Method::post, bind<&handler::update_process>},
     {"/update_process_text", Method::post, bind<&handler::update_process_text>},
     {"/get_processes", Method::post, bind<&handler::get_processes>},
-    {"/files/read_directory", Method::post},
-    {"/files/read_files", Method::post},
-    {"/files/delete_files", Method::post},
+    {"/files/read_directory", Method::post, bind<&handler::read_directory>},
+    {"/files/read_files", Method::post, bind<&handler::read_files>},
+    {"/files/delete_files", Method::post, bind<&handler::delete_files>},
     {"/insert_material_list_position", Method::post, bind<&handler::insert_material_list_position>},
     {"/calculate_private_position", Method::post, bind<&handler::calculate_private_position>},
     {"/get_payer", Method::post, bind<&handler::get_payer>},
     {"/insert_process", Method::post, bind<&handler::insert_process>},
-    {"/files/upload_at", Method::post},
+    {"/files/upload_at", Method::post, bind<&handler::file_upload_at>},
     {"/update_order_position", Method::post, bind<&handler::update_order_position>},
     {"/update_place_of_application", Method::post, bind<&handler::update_place_of_application>},
     {"/recalculate_statutory_extra_payment", Method::post, bind<&handler::recalculate_statutory_extra_payment>},
@@ -143,7 +156,10 @@ constexpr auto docs = std::to_array<RouteDoc>({
     {"/get_customer", "Kunden suchen", {}},
     {"/get_process", "Vorgang lesen", {.bad_request = true, .not_found = true}, Text::number},
     {"/get_article", "Artikel suchen", {.not_found = true}, Text::any},
-    {"/get_rmauftrag", "Rehamittelauftrag mit erster Position lesen", {.bad_request = true, .not_found = true}, Text::number},
+    {"/get_rmauftrag",
+     "Rehamittelauftrag mit erster Position lesen",
+     {.bad_request = true, .not_found = true},
+     Text::number},
     {"/insert_fall", "Fallversorgung anlegen", {}},
     {"/update_rmauftrag", "Rehamittel an einen Auftrag binden und Summen neu rechnen", {}},
     {"/insert_fallposition", "Fallversorgungspositionen aus Auftragspositionen anlegen", {}},
@@ -156,13 +172,13 @@ constexpr auto docs = std::to_array<RouteDoc>({
     {"/customer/processes", "Vorgänge eines Kunden", {.bad_request = true}, Text::number},
     {"/customer/products", "Gelieferte Produkte eines Kunden", {.bad_request = true}, Text::number},
     {"/customer/rm", "Rehamittel eines Kunden", {.bad_request = true}, Text::number},
-    {"/files/save_dir", "Speicherverzeichnis der Dokumente", {}},
-    {"/files/naming", "Benennungsschema der Dokumente", {}},
-    {"/files/process", "Dokumente eines Vorgangs", {}, Text::number},
-    {"/files/order", "Dokumente eines Auftrags", {}, Text::number},
-    {"/files/customer", "Dokumente eines Kunden", {}, Text::number},
-    {"/files/rm", "Dokumente eines Rehamittels", {}, Text::number},
-    {"/files/download", "Dokument herunterladen", {}, Text::any},
+    {"/files/save_dir", "Speicherverzeichnis der Dokumente", {.bad_request = true}},
+    {"/files/naming", "Benennungsschema der Dokumente", {.bad_request = true}},
+    {"/files/process", "Dokumente eines Vorgangs", {.bad_request = true}, Text::number},
+    {"/files/order", "Dokumente eines Auftrags", {.bad_request = true}, Text::number},
+    {"/files/customer", "Dokumente eines Kunden", {.bad_request = true}, Text::number},
+    {"/files/rm", "Dokumente eines Rehamittels", {.bad_request = true}, Text::number},
+    {"/files/download", "Dokument herunterladen", {.bad_request = true}, Text::any},
     {"/insert_rm_movement", "Bewegung eines Rehamittels erfassen", {}},
     {"/customer/contact_person", "Ansprechpartner eines Kunden", {.bad_request = true}, Text::number},
     {"/execute_query", "SQL-Anweisungen ausführen (voller Datenbankzugriff)", {}, Text::any},

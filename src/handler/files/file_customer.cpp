@@ -1,0 +1,10 @@
+#include "handler/files/file_customer.hpp"
+
+namespace tessaro::handler {
+
+Result<std::vector<FileCustomerResponse>> file_customer(std::string_view body) {
+    ASSIGN_OR_RETURN(const auto number, files::owner_number(body));
+    return files::list_documents<FileCustomerResponse>(files::documents_of_owner("KUN", number));
+}
+
+}  // namespace tessaro::handler

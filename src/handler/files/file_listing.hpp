@@ -1,0 +1,62 @@
+// The documents of one owner: the records and statements of /files/customer, /files/process,
+// /files/order and /files/rm.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.hpp"
+#include "json/record.hpp"
+#include "sql/sql.hpp"
+
+namespace tessaro::handler {
+
+// One StammdatenDateien row, every column as the database gives its text.
+struct FileCustomerResponse {
+    std::optional<std::string> base_data_file_nr;
+    std::optional<std::string> identifier;
+    std::optional<std::string> int_nr;
+    std::optional<std::string> employee_nr;
+    std::optional<std::string> filename;
+    std::optional<std::string> date;
+    std::optional<std::string> desc;
+    std::optional<std::string> save_filename;
+};
+TESSARO_RECORD(FileCustomerResponse,
+               (base_data_file_nr, identifier, int_nr, employee_nr, filename, date, desc, save_filename))
+using FileOrderResponse = FileCustomerResponse;
+using FileRmResponse = FileCustomerResponse;
+
+// A process document with the customer of its process.
+struct FileProcessResponse {
+    std::optional<std::string> base_data_file_nr;
+    std::optional<std::string> identifier;
+    std::optional<std::string> int_nr;
+    std::optional<std::string> employee_nr;
+    std::optional<std::string> filename;
+    std::optional<std::string> date;
+    std::optional<std::string> desc;
+    std::optional<std::string> save_filename;
+    std::optional<std::string> customer_nr;
+};
+TESSARO_RECORD(FileProcessResponse,
+               (base_data_file_nr, identifier, int_nr, employee_nr, filename, date, desc, save_filename, customer_nr))
+
+namespace files {
+
+// The body as an owner number (unsigned 32-bit, decimal); 400 "Ungültige Kundennummer <body>".
+[[nodiscard]] Result<std::uint32_t> owner_number(std::string_view body);
+
+// The rows of one owner kind ('KUN', 'RMV') with IntNr = number.
+sql::Statement documents_of_owner(std::string_view kennung, std::uint32_t number);
+
+// Runs a listing statement and maps every row in the database's order.
+template <class R>
+[[nodiscard]] Result<std::vector<R>> list_documents(const sql::Statement& statement) {
+    ASSIGN_OR_RETURN(auto rows, sql::run(statement));
+    return sql::rows_to<R>(rows);
+}
+
+}  // namespace files
+}  // namespace tessaro::handler

@@ -1,0 +1,33 @@
+#include "handler/files/file_upload_at.hpp"
+
+#include <filesystem>
+
+#include "handler/files/base64.hpp"
+#include "handler/files/document_place.hpp"
+#include "handler/files/document_store.hpp"
+#include "handler/files/file_io.hpp"
+
+namespace tessaro::handler {
+
+Result<FileNameResponse> file_upload_at(FileUploadAtRequest request) {
+    if (!files::is_plain_name(request.filename)) return files::refused_name();
+    const std::filesystem::path directory = std::filesystem::path(request.directory) / std::to_string(request.task_id);
+    RETURN_IF_ERROR(files::make_directories(directory));
+    std::string content = std::move(request.base64);
+    RETURN_IF_ERROR(files::base64_decode_in_place(content));
+
+    if (request.override) {
+        RETURN_IF_ERROR(files::write_file_replacing(directory / request.filename, content));
+        return FileNameResponse{};
+    }
+    ASSIGN_OR_RETURN(
+        auto written,
+        files::write_file_new(
+            directory,
+            [&](std::uint64_t i) { return i == 0 ? request.filename : files::numbered_name(request.filename, i - 1); },
+            content));
+    if (written == request.filename) return FileNameResponse{};
+    return FileNameResponse{std::move(written)};
+}
+
+}  // namespace tessaro::handler

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "error.hpp"
+#include "json/record.hpp"
+
+namespace tessaro::handler {
+
+struct FileUploadAtRequest {
+    std::string directory;
+    std::uint32_t task_id;  // the subdirectory below `directory`
+    std::string filename;
+    bool override;  // true: replace a file of that name; false: take a free name
+    std::string base64;
+};
+TESSARO_RECORD(FileUploadAtRequest, (directory, task_id, filename, override, base64))
+
+struct FileNameResponse {
+    std::optional<std::string> new_filename;  // the name written when the one asked for was taken
+};
+TESSARO_RECORD(FileNameResponse, (new_filename))
+
+// POST /files/upload_at: writes a file into `directory`/`task_id` (created when missing), outside
+// the document store. Without override a taken name gives stem_0.ext, stem_1.ext, ... (a name
+// without extension stem_0, ...), and no existing file is replaced, also by a parallel upload.
+// The file name must be a plain name (400 "Ungültiger Dateiname"); `directory` is any path.
+// Takes the request whole: the content is decoded in the buffer of its base64 text.
+[[nodiscard]] Result<FileNameResponse> file_upload_at(FileUploadAtRequest request);
+
+}  // namespace tessaro::handler
