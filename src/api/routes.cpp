@@ -191,7 +191,7 @@ constexpr auto docs = std::to_array<RouteDoc>({
     {"/update_process", "Vorgang ändern", {}},
     {"/update_process_text", "Vorgangstext ergänzen", {}},
     {"/get_processes", "Vorgänge nach Klassifizierung und Datum", {}},
-    {"/files/read_directory", "Verzeichnis auflisten", {}},
+    {"/files/read_directory", "Verzeichnis auflisten", {.bad_request = true}},
     {"/files/read_files", "Dateien lesen", {}},
     {"/files/delete_files", "Dateien löschen", {}},
     {"/insert_material_list_position", "Materiallistenposition anlegen", {.bad_request = true}},
