@@ -10,6 +10,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -34,6 +35,19 @@ namespace {
 }
 
 std::atomic<bool> terminating = false;
+
+// An I/O thread. The sessions turn a refused allocation into the end of the request concerned;
+// one that escapes a handler all the same has ended that handler (its connection closes with the
+// objects the handler held), and the thread goes on serving the others.
+void run_io(asio::io_context& io) {
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
 
 }  // namespace
 
@@ -92,7 +106,7 @@ int main(int argc, char** argv) {
 
     asio::executor_work_guard<asio::io_context::executor_type> work(io->get_executor());
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < processors; ++i) threads.emplace_back([&] { io->run(); });
+    for (unsigned i = 0; i < processors; ++i) threads.emplace_back([&] { run_io(*io); });
 
     // SIGINT and SIGTERM end the process cleanly: the instance stops, the log is flushed.
     asio::signal_set signals(*io, SIGINT, SIGTERM);

@@ -6,7 +6,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/system/errc.hpp>
 #include <charconv>
+#include <new>
 #include <optional>
 
 #include "http/response_headers.hpp"
@@ -49,6 +51,42 @@ void append_head(std::string& out, const Response& response, bool keep_alive) {
     out += "\r\n\r\n";
 }
 
+// The request body as a string that grows as its bytes arrive. Beast's string_body reserves the
+// declared Content-Length up front: a client could make the service take the body limit of
+// memory for every connection with a few bytes. A refused allocation fails the body with
+// errc::not_enough_memory instead of throwing through the parser.
+struct GrowingBody {
+    using value_type = std::string;
+
+    class reader {
+    public:
+        template <bool isRequest, class Fields>
+        reader(beast::http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+        void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+
+        template <class ConstBufferSequence>
+        std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
+            ec = {};
+            std::size_t size = 0;
+            try {
+                for (auto buffer : beast::buffers_range_ref(buffers)) {
+                    body_.append(static_cast<const char*>(buffer.data()), buffer.size());
+                    size += buffer.size();
+                }
+            } catch (const std::bad_alloc&) {
+                ec = make_error_code(boost::system::errc::not_enough_memory);
+            }
+            return size;
+        }
+
+        void finish(beast::error_code& ec) { ec = {}; }
+
+    private:
+        value_type& body_;
+    };
+};
+
 template <class Stream>
 class H1Session final : public Connection, public std::enable_shared_from_this<H1Session<Stream>> {
 public:
@@ -72,7 +110,8 @@ public:
             beast::error_code ignored;
             stream_.non_blocking(true, ignored);
         }
-        asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] { self->read_header(); });
+        asio::dispatch(stream_.get_executor(),
+                       [self = this->shared_from_this()] { self->guarded([&] { self->read_header(); }); });
     }
 
     void stop() override {
@@ -83,7 +122,28 @@ public:
     }
 
 private:
+    // Every entry from the event loop: an allocation the memory limit refuses ends the request
+    // concerned with a 500 answer (or, when none is being read or handled, closes this
+    // connection), and nothing else.
+    template <class F>
+    void guarded(F&& f) {
+        try {
+            f();
+        } catch (const std::bad_alloc&) {
+            refused();
+        }
+    }
+
+    void refused() {
+        try {
+            if (in_request_ && !answered_) return write(Response{500, {}, false, {}}, false);
+        } catch (const std::bad_alloc&) {
+        }
+        close();
+    }
+
     void read_header() {
+        in_request_ = false;
         if (stopping_) return close();
         idle_ = buffer_.size() == 0;
         parser_.emplace();
@@ -114,9 +174,10 @@ private:
         auto space = std::clamp<std::size_t>(buffer_.capacity() - buffer_.size(), 512, 65536);
         // Asio reads at once unless the last read emptied the socket; then it waits for the
         // reactor's word that more has come, without trying (no read that would fail, no re-arming).
-        stream_.async_read_some(
-            buffer_.prepare(space),
-            [self = this->shared_from_this()](beast::error_code ec, std::size_t size) { self->on_read(ec, size); });
+        stream_.async_read_some(buffer_.prepare(space),
+                                [self = this->shared_from_this()](beast::error_code ec, std::size_t size) {
+                                    self->guarded([&] { self->on_read(ec, size); });
+                                });
     }
 
     void on_read(beast::error_code ec, std::size_t size) {
@@ -164,6 +225,7 @@ private:
         head_request_ = head.method() == beast::http::verb::head;
         keep_alive_ = head.keep_alive();
         answered_ = false;
+        in_request_ = true;
         ++generation_;
         start_time_limit();
 
@@ -185,7 +247,7 @@ private:
             asio::async_write(stream_, asio::buffer(*continue_),
                               [self = this->shared_from_this(), continue_](beast::error_code ec, std::size_t) {
                                   if (ec) return self->close();
-                                  self->read_body();
+                                  self->guarded([&] { self->read_body(); });
                               });
             return;
         }
@@ -201,6 +263,10 @@ private:
         if (answered_) return;  // cut off by the time limit meanwhile: the 408 ends the connection
         if (ec == beast::http::error::body_limit) {
             request_.body_state = BodyState::too_large;
+            keep_alive_ = false;
+        } else if (ec == boost::system::errc::not_enough_memory) {
+            request_.body_state = BodyState::refused;
+            request_.body = std::string();
             keep_alive_ = false;
         } else if (ec) {
             request_.body_state = BodyState::failed;
@@ -220,7 +286,7 @@ private:
             auto executor = self->stream_.get_executor();
             asio::dispatch(executor, [self = std::move(self), generation, response = std::move(response)]() mutable {
                 if (generation == self->generation_ && !self->answered_)
-                    self->write(std::move(response), self->keep_alive_);
+                    self->guarded([&] { self->write(std::move(response), self->keep_alive_); });
             });
         });
     }
@@ -238,8 +304,10 @@ private:
         timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
             self->timer_armed_ = false;
             if (ec || self->closing_ || self->answered_) return;
-            if (std::chrono::steady_clock::now() < self->deadline_) return self->arm_timer();
-            self->on_time_limit();
+            self->guarded([&] {
+                if (std::chrono::steady_clock::now() < self->deadline_) return self->arm_timer();
+                self->on_time_limit();
+            });
         });
     }
 
@@ -273,7 +341,7 @@ private:
         asio::async_write(stream_, asio::buffer(output_) + written,
                           [self = this->shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
                               if (ec) return self->close();
-                              self->written_all(keep_alive);
+                              self->guarded([&] { self->written_all(keep_alive); });
                           });
     }
 
@@ -319,7 +387,7 @@ private:
     std::shared_ptr<ConnectionSet> connections_;
     asio::steady_timer timer_;
     std::chrono::steady_clock::time_point deadline_;
-    std::optional<beast::http::request_parser<beast::http::string_body>> parser_;
+    std::optional<beast::http::request_parser<GrowingBody>> parser_;
     Request request_;
     std::string output_;
     std::size_t id_ = 0;
@@ -327,6 +395,7 @@ private:
     bool head_request_ = false;
     bool keep_alive_ = true;
     bool answered_ = false;
+    bool in_request_ = false;  // a request head is parsed and not yet answered
     bool idle_ = true;
     bool stopping_ = false;
     bool reading_body_ = false;

@@ -8,6 +8,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <ctime>
 #include <future>
+#include <new>
 #include <string_view>
 #include <thread>
 
@@ -91,7 +92,11 @@ void Server::accept() {
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
-            serve_connection(std::move(socket), router_, limits_, tls_, connections_);
+            try {
+                serve_connection(std::move(socket), router_, limits_, tls_, connections_);
+            } catch (const std::bad_alloc&) {
+                // No memory for this connection: it closes (the socket with it), accepting goes on.
+            }
         }
         accept();
     });
