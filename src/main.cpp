@@ -17,6 +17,7 @@
 
 #include "config.hpp"
 #include "handler/service/get_version.hpp"
+#include "http/server.hpp"
 #include "http/server_loop.hpp"
 #include "log.hpp"
 #include "query_mode.hpp"
@@ -103,6 +104,9 @@ int main(int argc, char** argv) {
         log::shutdown();
         return status;
     }
+
+    // Connections are capped below the open-file limit; the soft limit is raised to the hard one.
+    http::raise_file_limit();
 
     asio::executor_work_guard<asio::io_context::executor_type> work(io->get_executor());
     std::vector<std::thread> threads;

@@ -104,8 +104,8 @@ public:
     }
 
     void start() {
-        id_ = connections_->add(this->weak_from_this());
-        if (!id_) return close();
+        id_ = connections_->adopt(this->weak_from_this());
+        if (connections_->stopping()) stop();
         if constexpr (plain) {
             beast::error_code ignored;
             stream_.non_blocking(true, ignored);
@@ -114,14 +114,23 @@ public:
                        [self = this->shared_from_this()] { self->guarded([&] { self->read_header(); }); });
     }
 
+    // A request already received (read, or waiting in the socket) is answered first.
     void stop() override {
         asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
             self->stopping_ = true;
-            if (self->idle_) self->close();
+            if (self->idle_ && self->nothing_received()) self->close();
+        });
+    }
+
+    void close_if_idle() override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+            if (self->idle_ && self->nothing_received() && !self->closing_) self->close();
         });
     }
 
 private:
+    enum class Wait { head, idle, request };
+
     // Every entry from the event loop: an allocation the memory limit refuses ends the request
     // concerned with a 500 answer (or, when none is being read or handled, closes this
     // connection), and nothing else.
@@ -142,10 +151,26 @@ private:
         close();
     }
 
+    bool nothing_received() {
+        beast::error_code ec;
+        return buffer_.size() == 0 && socket_of(stream_).available(ec) == 0;
+    }
+
+    void set_idle(bool idle) {
+        idle_ = idle;
+        this->evictable.store(idle, std::memory_order_relaxed);
+    }
+
     void read_header() {
         in_request_ = false;
-        if (stopping_) return close();
-        idle_ = buffer_.size() == 0;
+        if (stopping_ && nothing_received()) return close();
+        set_idle(buffer_.size() == 0);
+        // A new connection's first head must arrive within the head limit; between requests the
+        // connection may stay idle for the idle limit, then the head limit runs from its first byte.
+        if (idle_ && served_ > 0)
+            set_deadline(Wait::idle, limits_.idle);
+        else
+            set_deadline(Wait::head, limits_.head);
         parser_.emplace();
         parser_->header_limit(64 * 1024);
         parser_->body_limit(boost::none);
@@ -188,6 +213,10 @@ private:
             if (ec) return close();
             return read_more();
         }
+        if (idle_ && size > 0 && !reading_body_) {
+            set_idle(false);
+            set_deadline(Wait::head, limits_.head);
+        }
         if (ec == asio::error::eof) {
             if (!parser_->got_some()) return parsed(beast::http::error::end_of_stream);
             ec = {};
@@ -206,7 +235,7 @@ private:
     }
 
     void on_header(beast::error_code ec) {
-        idle_ = false;
+        set_idle(false);
         if (ec) {
             head_request_ = false;
             // A malformed request head gets a 400; a closed connection nothing.
@@ -227,7 +256,8 @@ private:
         answered_ = false;
         in_request_ = true;
         ++generation_;
-        start_time_limit();
+        ++served_;
+        set_deadline(Wait::request, limits_.request_time);
 
         bool has_body = parser_->chunked() || (parser_->content_length() && *parser_->content_length() > 0);
         if (!router_->reads_body(request_.method, request_.target)) {
@@ -291,24 +321,33 @@ private:
         });
     }
 
-    // One timer per connection, armed for the current deadline and moved on when it fires early,
-    // so that a request costs no timer operation of its own.
-    void start_time_limit() {
-        deadline_ = std::chrono::steady_clock::now() + limits_.request_time;
-        if (!timer_armed_) arm_timer();
+    // One timer per connection for the current deadline (a head to arrive, an idle connection,
+    // a request being handled). It is moved on when it fires early and re-armed only when a
+    // deadline comes earlier than the one it waits for, so most requests cost no timer operation.
+    void set_deadline(Wait wait, std::chrono::steady_clock::duration limit) {
+        wait_ = wait;
+        deadline_ = std::chrono::steady_clock::now() + limit;
+        if (!timer_armed_ || deadline_ < armed_for_) arm_timer();
     }
 
     void arm_timer() {
         timer_armed_ = true;
-        timer_.expires_at(deadline_);
-        timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+        armed_for_ = deadline_;
+        timer_.expires_at(deadline_);  // a wait still pending ends with operation_aborted
+        timer_.async_wait([self = this->shared_from_this(), arm = ++arms_](beast::error_code ec) {
+            if (arm != self->arms_) return;  // replaced by an earlier deadline
             self->timer_armed_ = false;
-            if (ec || self->closing_ || self->answered_) return;
+            if (ec || self->closing_) return;
             self->guarded([&] {
                 if (std::chrono::steady_clock::now() < self->deadline_) return self->arm_timer();
-                self->on_time_limit();
+                self->on_deadline();
             });
         });
+    }
+
+    void on_deadline() {
+        if (wait_ == Wait::request) return on_time_limit();
+        close();  // no request head in time, or idle for too long: the connection ends without an answer
     }
 
     // The request took longer than the limit: 408 with an empty body, and the connection ends.
@@ -386,7 +425,11 @@ private:
     Limits limits_;
     std::shared_ptr<ConnectionSet> connections_;
     asio::steady_timer timer_;
+    Wait wait_ = Wait::head;
     std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point armed_for_;
+    unsigned arms_ = 0;
+    std::size_t served_ = 0;
     std::optional<beast::http::request_parser<GrowingBody>> parser_;
     Request request_;
     std::string output_;

@@ -68,6 +68,7 @@ public:
           limits_(limits),
           connections_(std::move(connections)),
           deadline_timer_(executor),
+          idle_timer_(executor),
           linger_timer_(executor) {}
 
     ~H2Session() override {
@@ -76,8 +77,8 @@ public:
     }
 
     void start() {
-        id_ = connections_->add(weak_from_this());
-        if (!id_) return close_now();
+        id_ = connections_->adopt(weak_from_this());
+        if (connections_->stopping()) stop();
         asio::dispatch(executor_, [self = shared_from_this()] { self->guarded([&] { self->open(); }); });
     }
 
@@ -94,6 +95,12 @@ public:
                                   nghttp2_session_get_last_proc_stream_id(self->session_), NGHTTP2_NO_ERROR, nullptr,
                                   0);
             self->flush();
+        });
+    }
+
+    void close_if_idle() override {
+        asio::post(executor_, [self = shared_from_this()] {
+            if (self->streams_.empty()) self->close_now();
         });
     }
 
@@ -189,8 +196,31 @@ private:
             buffer_ = beast::flat_buffer();
             if (!received) return close_now();
         }
+        became_idle();
         flush();
         if (!reading_ && !closed_ && nghttp2_session_want_read(session_)) read();
+    }
+
+    // No stream open: after the idle limit the connection is told to go away (GOAWAY) and closes.
+    void became_idle() {
+        evictable.store(true, std::memory_order_relaxed);
+        idle_since_ = std::chrono::steady_clock::now();
+        if (!idle_armed_) arm_idle();
+    }
+
+    void arm_idle() {
+        if (closed_ || finishing_) return;
+        idle_armed_ = true;
+        idle_timer_.expires_at(idle_since_ + limits_.idle);
+        idle_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            self->idle_armed_ = false;
+            if (ec || self->closed_ || self->finishing_ || !self->streams_.empty()) return;
+            self->guarded([&] {
+                if (std::chrono::steady_clock::now() < self->idle_since_ + self->limits_.idle) return self->arm_idle();
+                nghttp2_session_terminate_session(self->session_, NGHTTP2_NO_ERROR);
+                self->flush();
+            });
+        });
     }
 
     void read() {
@@ -229,6 +259,7 @@ private:
     void finish() {
         finishing_ = true;
         deadline_timer_.cancel();
+        idle_timer_.cancel();
         shutdown_send();
         linger_timer_.expires_after(linger_time);
         linger_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
@@ -241,6 +272,7 @@ private:
         if (closed_) return;
         closed_ = true;
         deadline_timer_.cancel();
+        idle_timer_.cancel();
         linger_timer_.cancel();
         close_socket();
     }
@@ -252,6 +284,7 @@ private:
 
     // Streams in the order they began: their deadlines are in the same order.
     void begin_stream(std::int32_t id) {
+        evictable.store(false, std::memory_order_relaxed);
         auto& stream = streams_.emplace_back();
         stream.id = id;
         stream.deadline = std::chrono::steady_clock::now() + limits_.request_time;
@@ -514,6 +547,7 @@ private:
         if (auto it = self.by_id_.find(stream_id); it != self.by_id_.end()) {
             self.streams_.erase(it->second);
             self.by_id_.erase(it);
+            if (self.streams_.empty()) self.became_idle();
         }
         return 0;
     }
@@ -527,11 +561,14 @@ private:
     std::list<H2Stream> streams_;
     std::unordered_map<std::int32_t, std::list<H2Stream>::iterator> by_id_;
     asio::steady_timer deadline_timer_;
+    asio::steady_timer idle_timer_;
+    std::chrono::steady_clock::time_point idle_since_;
     asio::steady_timer linger_timer_;
     std::array<std::uint8_t, read_size> input_;
     std::string output_;
     std::size_t id_ = 0;
     bool deadline_armed_ = false;
+    bool idle_armed_ = false;
     bool reading_ = false;
     bool writing_ = false;
     bool in_receive_ = false;
