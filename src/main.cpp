@@ -112,8 +112,9 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < processors; ++i) threads.emplace_back([&] { run_io(*io); });
 
-    // SIGINT and SIGTERM end the process cleanly: the instance stops, the log is flushed.
-    asio::signal_set signals(*io, SIGINT, SIGTERM);
+    // SIGINT, SIGTERM and SIGHUP (the terminal or session went away) end the process cleanly: the
+    // instance stops, requests already received are answered, the log is flushed.
+    asio::signal_set signals(*io, SIGINT, SIGTERM, SIGHUP);
     signals.async_wait([](const boost::system::error_code& error, int signal) {
         if (error) return;
         log::get("tessaro")->info("Signal {} received, shutting down", signal);

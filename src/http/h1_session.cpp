@@ -118,14 +118,12 @@ public:
     void stop() override {
         asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
             self->stopping_ = true;
-            if (self->idle_ && self->nothing_received()) self->close();
+            self->close_if_nothing_received();
         });
     }
 
     void close_if_idle() override {
-        asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
-            if (self->idle_ && self->nothing_received() && !self->closing_) self->close();
-        });
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->close_if_nothing_received(); });
     }
 
 private:
@@ -149,6 +147,20 @@ private:
         } catch (const std::bad_alloc&) {
         }
         close();
+    }
+
+    // Between requests, the connection closes unless bytes of a next request have come. A read
+    // in progress may hold such bytes without having delivered them: it is cancelled, and its
+    // completion decides (on_read).
+    void close_if_nothing_received() {
+        if (!idle_ || closing_) return;
+        if (read_pending_) {
+            checking_idle_ = true;
+            beast::error_code ignored;
+            socket_of(stream_).cancel(ignored);
+            return;
+        }
+        if (nothing_received()) close();
     }
 
     bool nothing_received() {
@@ -208,6 +220,10 @@ private:
     void on_read(beast::error_code ec, std::size_t size) {
         read_pending_ = false;
         buffer_.commit(size);
+        if (std::exchange(checking_idle_, false) && ec == asio::error::operation_aborted && !closing_) {
+            if (nothing_received()) return close();
+            return read_more();
+        }
         if (closing_) {  // after the last answer: dropped until the client closes
             buffer_.consume(buffer_.size());
             if (ec) return close();
@@ -445,6 +461,7 @@ private:
     bool timer_armed_ = false;
     bool closing_ = false;
     bool read_pending_ = false;
+    bool checking_idle_ = false;  // a read was cancelled to see whether a request has come
     int depth_ = 0;
 };
 

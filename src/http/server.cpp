@@ -289,20 +289,18 @@ public:
         read();
     }
 
-    // Bytes already received are the start of a request: it is read and answered.
+    // Bytes already received are the start of a request: it is read and answered. The read in
+    // progress is cancelled; its completion decides (bytes it may already hold are not lost).
     void stop() override {
         asio::post(socket_.get_executor(), [self = shared_from_this()] {
-            beast::error_code ec;
-            if (!self->handed_over_ && self->buffer_.size() == 0 && self->socket_.available(ec) == 0) self->close();
+            if (self->handed_over_) return;
+            self->checking_ = true;
+            beast::error_code ignored;
+            self->socket_.cancel(ignored);
         });
     }
 
-    void close_if_idle() override {
-        asio::post(socket_.get_executor(), [self = shared_from_this()] {
-            beast::error_code ec;
-            if (!self->handed_over_ && self->buffer_.size() == 0 && self->socket_.available(ec) == 0) self->close();
-        });
-    }
+    void close_if_idle() override { stop(); }
 
 private:
     void read() {
@@ -312,6 +310,11 @@ private:
     }
 
     void on_read(beast::error_code ec, std::size_t size) {
+        if (std::exchange(checking_, false) && ec == asio::error::operation_aborted) {
+            beast::error_code ignored;
+            if (buffer_.size() == 0 && socket_.available(ignored) == 0) return close();
+            return read();
+        }
         if (ec) return close();
         evictable = false;
         buffer_.commit(size);
@@ -334,6 +337,7 @@ private:
     }
 
     tcp::socket socket_;
+    bool checking_ = false;  // the read was cancelled to see whether a request has come
     asio::steady_timer timer_;
     beast::flat_buffer buffer_;
 };
