@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -54,6 +55,37 @@ Result<Loaded> load(const std::filesystem::path& file) {
                             std::move(f.db_user), std::move(f.db_pw), std::move(f.rest_ip), std::move(f.rest_port),
                             f.token ? std::move(*f.token) : random_token(), std::move(f.acme_account_key),
                             std::move(f.acme_directory_url), std::move(f.acme_challenge_port)}};
+}
+
+// Replaces `file` by `text` as one step: a new file with a unique name in the same directory,
+// created owner-only from the start (it holds the API token and the database password), written,
+// flushed to disk, then renamed over `file`. A failure at any step leaves `file` as it was.
+Result<void> replace_file(const std::filesystem::path& file, std::string_view text) {
+    auto failed = [&](const char* step) {
+        return fail("Failed to write " + file.string() + ": " + step + ": " + std::strerror(errno));
+    };
+    auto directory = file.parent_path();
+    std::string name = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(name.data());  // O_CREAT | O_EXCL, mode 0600
+    if (fd < 0) return failed("create");
+    auto abandon = [&](const char* step) {
+        auto error = failed(step);
+        if (fd >= 0) ::close(fd);
+        ::unlink(name.c_str());
+        return error;
+    };
+    for (std::size_t written = 0; written < text.size();) {
+        auto n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return abandon("write");
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return abandon("flush");
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return abandon("close");
+    if (::rename(name.c_str(), file.c_str()) != 0) return abandon("rename");
+    return {};
 }
 
 std::once_flag service_once;
@@ -153,20 +185,7 @@ Result<void> save_config(const ApiConfig& config, const std::filesystem::path& f
         if (*value) member(name, *value, --extras_set == 0);
     text += "}";
 
-    // The file holds the API token and the database password: owner-only.
-    auto temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return fail("Failed to write " + file.string() + ": " + std::strerror(errno));
-        ::chmod(temporary.c_str(), S_IRUSR | S_IWUSR);
-        out << text;
-        if (!out.flush()) return fail("Failed to write " + file.string() + ": " + std::strerror(errno));
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) return fail("Failed to write " + file.string() + ": " + ec.message());
-    return {};
+    return replace_file(file, text);
 }
 
 }  // namespace tessaro

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace tessaro::log {
@@ -44,7 +45,12 @@ RotatingZstdSink::RotatingZstdSink(std::filesystem::path dir, std::chrono::secon
     helper_.open(file_.string(), false);
 }
 
-RotatingZstdSink::~RotatingZstdSink() = default;
+RotatingZstdSink::~RotatingZstdSink() { wait_compressed(); }
+
+void RotatingZstdSink::wait_compressed() {
+    std::lock_guard lock(compressor_mutex_);
+    if (compressor_.joinable()) compressor_.join();
+}
 
 std::chrono::system_clock::time_point RotatingZstdSink::next_boundary(std::chrono::system_clock::time_point now) const {
     auto since_epoch = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
@@ -73,30 +79,75 @@ void RotatingZstdSink::rotate_locked(std::chrono::system_clock::time_point now) 
         finished = dir_ / fmt::format("{}.{}", stamp, n);
     std::error_code ec;
     std::filesystem::rename(file_, finished, ec);
-    if (!ec) compress_file(finished);
+    // Compressed by a thread of its own, so that the writer thread goes on writing lines.
+    if (!ec) {
+        std::lock_guard lock(compressor_mutex_);
+        if (compressor_.joinable()) compressor_.join();  // the previous day's: long done
+        try {
+            compressor_ = std::thread([finished] { compress_file(finished); });
+        } catch (const std::exception&) {
+            // No thread now: the file stays uncompressed.
+        }
+    }
     started_ = now;
     next_rotation_ = next_boundary(now);
     helper_.open(file_.string(), true);
 }
 
-bool compress_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string packed(ZSTD_compressBound(data.size()), '\0');
-    size_t size = ZSTD_compress(packed.data(), packed.size(), data.data(), data.size(), 3);
-    if (ZSTD_isError(size)) return false;
-    auto target = file.string() + ".zst";
-    {
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(packed.data(), static_cast<std::streamsize>(size));
-        if (!out.flush()) {
-            out.close();
-            std::filesystem::remove(target);
-            return false;
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+struct ContextFree {
+    void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
+};
+
+// Streams `in` through the compressor into `out`, one input chunk at a time.
+bool compress_stream(std::FILE* in, std::FILE* out, std::uint64_t size) {
+    std::unique_ptr<ZSTD_CCtx, ContextFree> context(ZSTD_createCCtx());
+    if (!context || ZSTD_isError(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, 3)) ||
+        ZSTD_isError(ZSTD_CCtx_setPledgedSrcSize(context.get(), size)))
+        return false;
+    std::vector<char> input(ZSTD_CStreamInSize());
+    std::vector<char> output(ZSTD_CStreamOutSize());
+    for (;;) {
+        std::size_t read = std::fread(input.data(), 1, input.size(), in);
+        if (std::ferror(in)) return false;
+        bool last = read < input.size();
+        ZSTD_inBuffer chunk{input.data(), read, 0};
+        for (bool done = false; !done;) {
+            ZSTD_outBuffer packed{output.data(), output.size(), 0};
+            std::size_t left =
+                ZSTD_compressStream2(context.get(), &packed, &chunk, last ? ZSTD_e_end : ZSTD_e_continue);
+            if (ZSTD_isError(left)) return false;
+            if (std::fwrite(output.data(), 1, packed.pos, out) != packed.pos) return false;
+            done = last ? left == 0 : chunk.pos == chunk.size;
         }
+        if (last) return true;
     }
+}
+
+}  // namespace
+
+bool compress_file(const std::filesystem::path& file) {
     std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec) return false;
+    File in(std::fopen(file.c_str(), "rb"));
+    if (!in) return false;
+    auto target = file.string() + ".zst";
+    File out(std::fopen(target.c_str(), "wb"));
+    if (!out) return false;
+    bool written = compress_stream(in.get(), out.get(), size);
+    written = std::fflush(out.get()) == 0 && written;
+    written = std::fclose(out.release()) == 0 && written;
+    if (!written) {
+        std::filesystem::remove(target, ec);
+        return false;
+    }
     std::filesystem::remove(file, ec);
     return true;
 }

@@ -11,17 +11,21 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace tessaro::log {
 
 // File sink: writes <dir>/log; when the period (a day, aligned to UTC midnight) is over, the
-// file is renamed to log.<UTC date and time of its start>, compressed to .zst, and the
-// uncompressed copy removed. rotate() forces a rotation now.
+// file is renamed to log.<UTC date and time of its start>, compressed to .zst by a thread of
+// its own (the writer thread goes on), and the uncompressed copy removed. rotate() forces a
+// rotation now.
 class RotatingZstdSink final : public spdlog::sinks::base_sink<std::mutex> {
 public:
     RotatingZstdSink(std::filesystem::path dir, std::chrono::seconds period = std::chrono::hours(24));
     ~RotatingZstdSink() override;
     void rotate();
+    // Waits until the compression of the last finished file is over.
+    void wait_compressed();
     const std::filesystem::path& current_file() const { return file_; }
 
 protected:
@@ -38,10 +42,12 @@ private:
     std::chrono::system_clock::time_point started_;
     std::chrono::system_clock::time_point next_rotation_;
     spdlog::details::file_helper helper_;
+    std::mutex compressor_mutex_;
+    std::thread compressor_;
 };
 
-// Compresses `file` to `file`.zst with zstd and removes `file`. False when anything fails
-// (the uncompressed file is then kept).
+// Compresses `file` to `file`.zst with zstd, streaming it chunk by chunk (little memory for any
+// size), and removes `file`. False when anything fails (the uncompressed file is then kept).
 bool compress_file(const std::filesystem::path& file);
 
 // Sets up the writer thread and the file sink in `dir` (created when missing). Level INFO.

@@ -10,6 +10,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "api/openapi.hpp"
 #include "config.hpp"
 #include "handler/service/get_version.hpp"
+#include "http/server.hpp"
 #include "http/server_loop.hpp"
 #include "log.hpp"
 #include "query_mode.hpp"
@@ -36,6 +38,19 @@ namespace {
 }
 
 std::atomic<bool> terminating = false;
+
+// An I/O thread. The sessions turn a refused allocation into the end of the request concerned;
+// one that escapes a handler all the same has ended that handler (its connection closes with the
+// objects the handler held), and the thread goes on serving the others.
+void run_io(asio::io_context& io) {
+    for (;;) {
+        try {
+            io.run();
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+}
 
 }  // namespace
 
@@ -100,12 +115,16 @@ int main(int argc, char** argv) {
         return status;
     }
 
+    // Connections are capped below the open-file limit; the soft limit is raised to the hard one.
+    http::raise_file_limit();
+
     asio::executor_work_guard<asio::io_context::executor_type> work(io->get_executor());
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < processors; ++i) threads.emplace_back([&] { io->run(); });
+    for (unsigned i = 0; i < processors; ++i) threads.emplace_back([&] { run_io(*io); });
 
-    // SIGINT and SIGTERM end the process cleanly: the instance stops, the log is flushed.
-    asio::signal_set signals(*io, SIGINT, SIGTERM);
+    // SIGINT, SIGTERM and SIGHUP (the terminal or session went away) end the process cleanly: the
+    // instance stops, requests already received are answered, the log is flushed.
+    asio::signal_set signals(*io, SIGINT, SIGTERM, SIGHUP);
     signals.async_wait([](const boost::system::error_code& error, int signal) {
         if (error) return;
         log::get("tessaro")->info("Signal {} received, shutting down", signal);

@@ -38,6 +38,7 @@ std::optional<http::Response> body_failure(const http::Request& request) {
                 return plain_text(400, "Request body didn't contain valid UTF-8: " + *reason);
             return std::nullopt;
         case http::BodyState::skipped:
+        case http::BodyState::refused:  // answered by the router
             break;
     }
     return std::nullopt;

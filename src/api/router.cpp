@@ -62,13 +62,25 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
     auto token = bearer_token(request.authorization);
     if (auto* failure = std::get_if<http::Response>(&token)) return answer(std::move(*failure));
     if (route->method == Method::post) {
+        if (request.body_state == http::BodyState::refused)
+            return answer(failure_answer("Memory limit reached, abort query", 500));
         if (auto failure = body_failure(request)) return answer(std::move(*failure));
     }
     if (!token_matches(std::get<std::string>(token), token_)) return answer(token_failure());
 
     if (route->runs == Runs::on_io_thread) return answer(run_handler(*route, request.body));
     boost::asio::post(blocking_, [route, body = std::move(request.body), answer = std::move(answer)]() mutable {
-        answer(run_handler(*route, body));
+        // The pool's threads end the process on an exception: a refusal on the answer path (the
+        // handler's own are caught inside run_handler) becomes the 500 answer, or is dropped when
+        // even that finds no memory (the time limit then answers the request).
+        try {
+            answer(run_handler(*route, body));
+        } catch (const std::bad_alloc&) {
+            try {
+                answer(failure_answer("Memory limit reached, abort query", 500));
+            } catch (const std::bad_alloc&) {
+            }
+        }
     });
 }
 

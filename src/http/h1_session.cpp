@@ -6,7 +6,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/system/errc.hpp>
 #include <charconv>
+#include <new>
 #include <optional>
 
 #include "http/response_headers.hpp"
@@ -49,6 +51,42 @@ void append_head(std::string& out, const Response& response, bool keep_alive) {
     out += "\r\n\r\n";
 }
 
+// The request body as a string that grows as its bytes arrive. Beast's string_body reserves the
+// declared Content-Length up front: a client could make the service take the body limit of
+// memory for every connection with a few bytes. A refused allocation fails the body with
+// errc::not_enough_memory instead of throwing through the parser.
+struct GrowingBody {
+    using value_type = std::string;
+
+    class reader {
+    public:
+        template <bool isRequest, class Fields>
+        reader(beast::http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+        void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+
+        template <class ConstBufferSequence>
+        std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
+            ec = {};
+            std::size_t size = 0;
+            try {
+                for (auto buffer : beast::buffers_range_ref(buffers)) {
+                    body_.append(static_cast<const char*>(buffer.data()), buffer.size());
+                    size += buffer.size();
+                }
+            } catch (const std::bad_alloc&) {
+                ec = make_error_code(boost::system::errc::not_enough_memory);
+            }
+            return size;
+        }
+
+        void finish(beast::error_code& ec) { ec = {}; }
+
+    private:
+        value_type& body_;
+    };
+};
+
 template <class Stream>
 class H1Session final : public Connection, public std::enable_shared_from_this<H1Session<Stream>> {
 public:
@@ -66,26 +104,85 @@ public:
     }
 
     void start() {
-        id_ = connections_->add(this->weak_from_this());
-        if (!id_) return close();
+        id_ = connections_->adopt(this->weak_from_this());
+        if (connections_->stopping()) stop();
         if constexpr (plain) {
             beast::error_code ignored;
             stream_.non_blocking(true, ignored);
         }
-        asio::dispatch(stream_.get_executor(), [self = this->shared_from_this()] { self->read_header(); });
+        asio::dispatch(stream_.get_executor(),
+                       [self = this->shared_from_this()] { self->guarded([&] { self->read_header(); }); });
     }
 
+    // A request already received (read, or waiting in the socket) is answered first.
     void stop() override {
         asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
             self->stopping_ = true;
-            if (self->idle_) self->close();
+            self->close_if_nothing_received();
         });
     }
 
+    void close_if_idle() override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->close_if_nothing_received(); });
+    }
+
 private:
+    enum class Wait { head, idle, request };
+
+    // Every entry from the event loop: an allocation the memory limit refuses ends the request
+    // concerned with a 500 answer (or, when none is being read or handled, closes this
+    // connection), and nothing else.
+    template <class F>
+    void guarded(F&& f) {
+        try {
+            f();
+        } catch (const std::bad_alloc&) {
+            refused();
+        }
+    }
+
+    void refused() {
+        try {
+            if (in_request_ && !answered_) return write(Response{500, {}, false, {}}, false);
+        } catch (const std::bad_alloc&) {
+        }
+        close();
+    }
+
+    // Between requests, the connection closes unless bytes of a next request have come. A read
+    // in progress may hold such bytes without having delivered them: it is cancelled, and its
+    // completion decides (on_read).
+    void close_if_nothing_received() {
+        if (!idle_ || closing_) return;
+        if (read_pending_) {
+            checking_idle_ = true;
+            beast::error_code ignored;
+            socket_of(stream_).cancel(ignored);
+            return;
+        }
+        if (nothing_received()) close();
+    }
+
+    bool nothing_received() {
+        beast::error_code ec;
+        return buffer_.size() == 0 && socket_of(stream_).available(ec) == 0;
+    }
+
+    void set_idle(bool idle) {
+        idle_ = idle;
+        this->evictable.store(idle, std::memory_order_relaxed);
+    }
+
     void read_header() {
-        if (stopping_) return close();
-        idle_ = buffer_.size() == 0;
+        in_request_ = false;
+        if (stopping_ && nothing_received()) return close();
+        set_idle(buffer_.size() == 0);
+        // A new connection's first head must arrive within the head limit; between requests the
+        // connection may stay idle for the idle limit, then the head limit runs from its first byte.
+        if (idle_ && served_ > 0)
+            set_deadline(Wait::idle, limits_.idle);
+        else
+            set_deadline(Wait::head, limits_.head);
         parser_.emplace();
         parser_->header_limit(64 * 1024);
         parser_->body_limit(boost::none);
@@ -114,18 +211,27 @@ private:
         auto space = std::clamp<std::size_t>(buffer_.capacity() - buffer_.size(), 512, 65536);
         // Asio reads at once unless the last read emptied the socket; then it waits for the
         // reactor's word that more has come, without trying (no read that would fail, no re-arming).
-        stream_.async_read_some(
-            buffer_.prepare(space),
-            [self = this->shared_from_this()](beast::error_code ec, std::size_t size) { self->on_read(ec, size); });
+        stream_.async_read_some(buffer_.prepare(space),
+                                [self = this->shared_from_this()](beast::error_code ec, std::size_t size) {
+                                    self->guarded([&] { self->on_read(ec, size); });
+                                });
     }
 
     void on_read(beast::error_code ec, std::size_t size) {
         read_pending_ = false;
         buffer_.commit(size);
+        if (std::exchange(checking_idle_, false) && ec == asio::error::operation_aborted && !closing_) {
+            if (nothing_received()) return close();
+            return read_more();
+        }
         if (closing_) {  // after the last answer: dropped until the client closes
             buffer_.consume(buffer_.size());
             if (ec) return close();
             return read_more();
+        }
+        if (idle_ && size > 0 && !reading_body_) {
+            set_idle(false);
+            set_deadline(Wait::head, limits_.head);
         }
         if (ec == asio::error::eof) {
             if (!parser_->got_some()) return parsed(beast::http::error::end_of_stream);
@@ -145,7 +251,7 @@ private:
     }
 
     void on_header(beast::error_code ec) {
-        idle_ = false;
+        set_idle(false);
         if (ec) {
             head_request_ = false;
             // A malformed request head gets a 400; a closed connection nothing.
@@ -164,8 +270,10 @@ private:
         head_request_ = head.method() == beast::http::verb::head;
         keep_alive_ = head.keep_alive();
         answered_ = false;
+        in_request_ = true;
         ++generation_;
-        start_time_limit();
+        ++served_;
+        set_deadline(Wait::request, limits_.request_time);
 
         bool has_body = parser_->chunked() || (parser_->content_length() && *parser_->content_length() > 0);
         if (!router_->reads_body(request_.method, request_.target)) {
@@ -185,7 +293,7 @@ private:
             asio::async_write(stream_, asio::buffer(*continue_),
                               [self = this->shared_from_this(), continue_](beast::error_code ec, std::size_t) {
                                   if (ec) return self->close();
-                                  self->read_body();
+                                  self->guarded([&] { self->read_body(); });
                               });
             return;
         }
@@ -201,6 +309,10 @@ private:
         if (answered_) return;  // cut off by the time limit meanwhile: the 408 ends the connection
         if (ec == beast::http::error::body_limit) {
             request_.body_state = BodyState::too_large;
+            keep_alive_ = false;
+        } else if (ec == boost::system::errc::not_enough_memory) {
+            request_.body_state = BodyState::refused;
+            request_.body = std::string();
             keep_alive_ = false;
         } else if (ec) {
             request_.body_state = BodyState::failed;
@@ -220,27 +332,38 @@ private:
             auto executor = self->stream_.get_executor();
             asio::dispatch(executor, [self = std::move(self), generation, response = std::move(response)]() mutable {
                 if (generation == self->generation_ && !self->answered_)
-                    self->write(std::move(response), self->keep_alive_);
+                    self->guarded([&] { self->write(std::move(response), self->keep_alive_); });
             });
         });
     }
 
-    // One timer per connection, armed for the current deadline and moved on when it fires early,
-    // so that a request costs no timer operation of its own.
-    void start_time_limit() {
-        deadline_ = std::chrono::steady_clock::now() + limits_.request_time;
-        if (!timer_armed_) arm_timer();
+    // One timer per connection for the current deadline (a head to arrive, an idle connection,
+    // a request being handled). It is moved on when it fires early and re-armed only when a
+    // deadline comes earlier than the one it waits for, so most requests cost no timer operation.
+    void set_deadline(Wait wait, std::chrono::steady_clock::duration limit) {
+        wait_ = wait;
+        deadline_ = std::chrono::steady_clock::now() + limit;
+        if (!timer_armed_ || deadline_ < armed_for_) arm_timer();
     }
 
     void arm_timer() {
         timer_armed_ = true;
-        timer_.expires_at(deadline_);
-        timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+        armed_for_ = deadline_;
+        timer_.expires_at(deadline_);  // a wait still pending ends with operation_aborted
+        timer_.async_wait([self = this->shared_from_this(), arm = ++arms_](beast::error_code ec) {
+            if (arm != self->arms_) return;  // replaced by an earlier deadline
             self->timer_armed_ = false;
-            if (ec || self->closing_ || self->answered_) return;
-            if (std::chrono::steady_clock::now() < self->deadline_) return self->arm_timer();
-            self->on_time_limit();
+            if (ec || self->closing_) return;
+            self->guarded([&] {
+                if (std::chrono::steady_clock::now() < self->deadline_) return self->arm_timer();
+                self->on_deadline();
+            });
         });
+    }
+
+    void on_deadline() {
+        if (wait_ == Wait::request) return on_time_limit();
+        close();  // no request head in time, or idle for too long: the connection ends without an answer
     }
 
     // The request took longer than the limit: 408 with an empty body, and the connection ends.
@@ -273,7 +396,7 @@ private:
         asio::async_write(stream_, asio::buffer(output_) + written,
                           [self = this->shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
                               if (ec) return self->close();
-                              self->written_all(keep_alive);
+                              self->guarded([&] { self->written_all(keep_alive); });
                           });
     }
 
@@ -318,8 +441,12 @@ private:
     Limits limits_;
     std::shared_ptr<ConnectionSet> connections_;
     asio::steady_timer timer_;
+    Wait wait_ = Wait::head;
     std::chrono::steady_clock::time_point deadline_;
-    std::optional<beast::http::request_parser<beast::http::string_body>> parser_;
+    std::chrono::steady_clock::time_point armed_for_;
+    unsigned arms_ = 0;
+    std::size_t served_ = 0;
+    std::optional<beast::http::request_parser<GrowingBody>> parser_;
     Request request_;
     std::string output_;
     std::size_t id_ = 0;
@@ -327,12 +454,14 @@ private:
     bool head_request_ = false;
     bool keep_alive_ = true;
     bool answered_ = false;
+    bool in_request_ = false;  // a request head is parsed and not yet answered
     bool idle_ = true;
     bool stopping_ = false;
     bool reading_body_ = false;
     bool timer_armed_ = false;
     bool closing_ = false;
     bool read_pending_ = false;
+    bool checking_idle_ = false;  // a read was cancelled to see whether a request has come
     int depth_ = 0;
 };
 

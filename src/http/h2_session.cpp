@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <list>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -67,6 +68,7 @@ public:
           limits_(limits),
           connections_(std::move(connections)),
           deadline_timer_(executor),
+          idle_timer_(executor),
           linger_timer_(executor) {}
 
     ~H2Session() override {
@@ -75,9 +77,9 @@ public:
     }
 
     void start() {
-        id_ = connections_->add(weak_from_this());
-        if (!id_) return close_now();
-        asio::dispatch(executor_, [self = shared_from_this()] { self->open(); });
+        id_ = connections_->adopt(weak_from_this());
+        if (connections_->stopping()) stop();
+        asio::dispatch(executor_, [self = shared_from_this()] { self->guarded([&] { self->open(); }); });
     }
 
     void stop() override {
@@ -96,13 +98,35 @@ public:
         });
     }
 
+    void close_if_idle() override {
+        asio::post(executor_, [self = shared_from_this()] {
+            if (self->streams_.empty()) self->close_now();
+        });
+    }
+
 protected:
     virtual void async_read_some(asio::mutable_buffer buffer) = 0;  // completes in on_read
     virtual void async_write(asio::const_buffer buffer) = 0;        // completes in on_written
     virtual void shutdown_send() = 0;
     virtual void close_socket() = 0;
 
+    // An allocation the memory limit refuses outside a stream's own steps closes this connection
+    // (and nothing else); inside nghttp2's callbacks it resets the stream concerned.
+    template <class F>
+    void guarded(F&& f) {
+        try {
+            f();
+        } catch (const std::bad_alloc&) {
+            in_receive_ = false;
+            close_now();
+        }
+    }
+
     void on_read(beast::error_code ec, std::size_t size) {
+        guarded([&] { read_done(ec, size); });
+    }
+
+    void read_done(beast::error_code ec, std::size_t size) {
         reading_ = false;
         if (ec || closed_) return close_now();
         if (finishing_) return read();  // dropping what the peer still sends
@@ -114,7 +138,7 @@ protected:
     void on_written(beast::error_code ec) {
         writing_ = false;
         if (ec) return close_now();
-        flush();
+        guarded([&] { flush(); });
     }
 
 private:
@@ -172,8 +196,31 @@ private:
             buffer_ = beast::flat_buffer();
             if (!received) return close_now();
         }
+        became_idle();
         flush();
         if (!reading_ && !closed_ && nghttp2_session_want_read(session_)) read();
+    }
+
+    // No stream open: after the idle limit the connection is told to go away (GOAWAY) and closes.
+    void became_idle() {
+        evictable.store(true, std::memory_order_relaxed);
+        idle_since_ = std::chrono::steady_clock::now();
+        if (!idle_armed_) arm_idle();
+    }
+
+    void arm_idle() {
+        if (closed_ || finishing_) return;
+        idle_armed_ = true;
+        idle_timer_.expires_at(idle_since_ + limits_.idle);
+        idle_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            self->idle_armed_ = false;
+            if (ec || self->closed_ || self->finishing_ || !self->streams_.empty()) return;
+            self->guarded([&] {
+                if (std::chrono::steady_clock::now() < self->idle_since_ + self->limits_.idle) return self->arm_idle();
+                nghttp2_session_terminate_session(self->session_, NGHTTP2_NO_ERROR);
+                self->flush();
+            });
+        });
     }
 
     void read() {
@@ -212,6 +259,7 @@ private:
     void finish() {
         finishing_ = true;
         deadline_timer_.cancel();
+        idle_timer_.cancel();
         shutdown_send();
         linger_timer_.expires_after(linger_time);
         linger_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
@@ -224,6 +272,7 @@ private:
         if (closed_) return;
         closed_ = true;
         deadline_timer_.cancel();
+        idle_timer_.cancel();
         linger_timer_.cancel();
         close_socket();
     }
@@ -235,6 +284,7 @@ private:
 
     // Streams in the order they began: their deadlines are in the same order.
     void begin_stream(std::int32_t id) {
+        evictable.store(false, std::memory_order_relaxed);
         auto& stream = streams_.emplace_back();
         stream.id = id;
         stream.deadline = std::chrono::steady_clock::now() + limits_.request_time;
@@ -250,7 +300,7 @@ private:
         deadline_timer_.expires_at(next->deadline);
         deadline_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             self->deadline_armed_ = false;
-            if (!ec && !self->closed_) self->on_deadline();
+            if (!ec && !self->closed_) self->guarded([&] { self->on_deadline(); });
         });
     }
 
@@ -279,7 +329,6 @@ private:
             request.body_state = BodyState::too_large;
             return dispatch(stream);
         }
-        if (stream.declared_length) request.body.reserve(static_cast<std::size_t>(*stream.declared_length));
         if (stream.expects_continue && !stream.request_ended) {
             const nghttp2_nv status[] = {{const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(":status")),
                                           const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>("100")), 7, 3,
@@ -302,7 +351,14 @@ private:
             stream.request.body_state = BodyState::too_large;
             return dispatch(stream);
         }
-        body.append(reinterpret_cast<const char*>(data), size);
+        // The body grows as its bytes arrive (never by the declared length), within the limit.
+        try {
+            body.append(reinterpret_cast<const char*>(data), size);
+        } catch (const std::bad_alloc&) {
+            body = std::string();
+            stream.request.body_state = BodyState::refused;
+            dispatch(stream);
+        }
     }
 
     void on_request_end(H2Stream& stream) {
@@ -325,8 +381,15 @@ private:
         if (closed_) return;
         auto* stream = find(id);
         if (!stream || stream->answered) return;  // reset by the client, or cut off by the time limit
-        submit(*stream, std::move(response));
-        flush();
+        try {
+            submit(*stream, std::move(response));
+        } catch (const std::bad_alloc&) {
+            // No memory for the answer: the stream ends with an error (nghttp2 allocates apart
+            // from the service's count).
+            stream->answered = true;
+            nghttp2_submit_rst_stream(session_, NGHTTP2_FLAG_NONE, id, NGHTTP2_INTERNAL_ERROR);
+        }
+        guarded([&] { flush(); });
     }
 
     void submit(H2Stream& stream, Response response) {
@@ -371,14 +434,33 @@ private:
         return frame->hd.type == NGHTTP2_HEADERS && frame->headers.cat == NGHTTP2_HCAT_REQUEST;
     }
 
+    // Exceptions must not pass through nghttp2: a refused allocation in a callback resets the
+    // stream concerned (or, where there is none, fails the session and closes the connection).
+    template <class F>
+    static int callback(F&& f, int on_refusal = NGHTTP2_ERR_TEMPORAL_CALLBACK_FAILURE) noexcept {
+        try {
+            return f();
+        } catch (const std::bad_alloc&) {
+            return on_refusal;
+        }
+    }
+
     static int on_begin_headers(nghttp2_session*, const nghttp2_frame* frame, void* user_data) {
-        if (is_request_headers(frame)) self_of(user_data).begin_stream(frame->hd.stream_id);
-        return 0;
+        return callback([&] {
+            if (is_request_headers(frame)) self_of(user_data).begin_stream(frame->hd.stream_id);
+            return 0;
+        });
     }
 
     static int on_header(nghttp2_session*, const nghttp2_frame* frame, const std::uint8_t* name_data,
                          std::size_t name_length, const std::uint8_t* value_data, std::size_t value_length,
                          std::uint8_t, void* user_data) {
+        return callback(
+            [&] { return take_header(frame, name_data, name_length, value_data, value_length, user_data); });
+    }
+
+    static int take_header(const nghttp2_frame* frame, const std::uint8_t* name_data, std::size_t name_length,
+                           const std::uint8_t* value_data, std::size_t value_length, void* user_data) {
         if (!is_request_headers(frame)) return 0;  // trailers carry nothing the service reads
         auto* stream = self_of(user_data).find(frame->hd.stream_id);
         if (!stream) return 0;
@@ -406,20 +488,35 @@ private:
     }
 
     static int on_frame_recv(nghttp2_session*, const nghttp2_frame* frame, void* user_data) {
+        return callback([&] { return take_frame(frame, user_data); }, NGHTTP2_ERR_CALLBACK_FAILURE);
+    }
+
+    static int take_frame(const nghttp2_frame* frame, void* user_data) {
         auto& self = self_of(user_data);
         if (frame->hd.type != NGHTTP2_HEADERS && frame->hd.type != NGHTTP2_DATA) return 0;
         auto* stream = self.find(frame->hd.stream_id);
         if (!stream) return 0;
-        if (is_request_headers(frame)) self.on_request_head(*stream);
-        if (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) self.on_request_end(*stream);
+        try {
+            if (is_request_headers(frame)) self.on_request_head(*stream);
+            if (frame->hd.flags & NGHTTP2_FLAG_END_STREAM) self.on_request_end(*stream);
+        } catch (const std::bad_alloc&) {
+            // This request only: it ends with a stream error, its answer (if one comes) is dropped.
+            stream->dispatched = true;
+            stream->answered = true;
+            nghttp2_submit_rst_stream(self.session_, NGHTTP2_FLAG_NONE, stream->id, NGHTTP2_INTERNAL_ERROR);
+        }
         return 0;
     }
 
     static int on_data_chunk_recv(nghttp2_session*, std::uint8_t, std::int32_t stream_id, const std::uint8_t* data,
                                   std::size_t length, void* user_data) {
-        auto& self = self_of(user_data);
-        if (auto* stream = self.find(stream_id)) self.on_body_data(*stream, data, length);
-        return 0;
+        return callback(
+            [&] {
+                auto& self = self_of(user_data);
+                if (auto* stream = self.find(stream_id)) self.on_body_data(*stream, data, length);
+                return 0;
+            },
+            NGHTTP2_ERR_CALLBACK_FAILURE);
     }
 
     // RST_STREAM with NO_ERROR once the answer is complete: the client stops sending the request.
@@ -450,6 +547,7 @@ private:
         if (auto it = self.by_id_.find(stream_id); it != self.by_id_.end()) {
             self.streams_.erase(it->second);
             self.by_id_.erase(it);
+            if (self.streams_.empty()) self.became_idle();
         }
         return 0;
     }
@@ -463,11 +561,14 @@ private:
     std::list<H2Stream> streams_;
     std::unordered_map<std::int32_t, std::list<H2Stream>::iterator> by_id_;
     asio::steady_timer deadline_timer_;
+    asio::steady_timer idle_timer_;
+    std::chrono::steady_clock::time_point idle_since_;
     asio::steady_timer linger_timer_;
     std::array<std::uint8_t, read_size> input_;
     std::string output_;
     std::size_t id_ = 0;
     bool deadline_armed_ = false;
+    bool idle_armed_ = false;
     bool reading_ = false;
     bool writing_ = false;
     bool in_receive_ = false;

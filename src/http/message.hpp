@@ -11,6 +11,7 @@ enum class BodyState {
     too_large,  // longer than the body limit; `body` is incomplete
     failed,     // reading failed; `body_error` says why
     skipped,    // not read (the route does not take a body)
+    refused,    // the memory limit refused room for it; `body` is incomplete
 };
 
 struct Request {

@@ -1,19 +1,23 @@
 #include "http/server.hpp"
 
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+
 #include <ctime>
 #include <future>
+#include <new>
 #include <string_view>
 #include <thread>
 
 #include "http/h1_session.hpp"
 #include "http/h2_session.hpp"
 #include "http/response_headers.hpp"
+#include "log.hpp"
 
 namespace tessaro::http {
 namespace asio = boost::asio;
@@ -21,11 +25,40 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 std::size_t ConnectionSet::add(std::weak_ptr<Connection> connection) {
+    std::shared_ptr<Connection> evicted;
+    std::size_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return 0;
+        if (connections_.size() >= cap_) {
+            for (auto& [other, weak] : connections_) {
+                auto candidate = weak.lock();
+                if (candidate && candidate->evictable.exchange(false)) {
+                    evicted = std::move(candidate);
+                    break;
+                }
+            }
+            // An evicted connection leaves a moment later: the set may hold a few more than the
+            // cap meanwhile (the cap keeps room below the open-file limit), never many more.
+            if (!evicted || connections_.size() >= cap_ + cap_ / 8 + 1) return 0;
+        }
+        id = next_++;
+        connections_.emplace(id, std::move(connection));
+    }
+    if (evicted) evicted->close_if_idle();
+    return id;
+}
+
+std::size_t ConnectionSet::adopt(std::weak_ptr<Connection> connection) {
     std::lock_guard lock(mutex_);
-    if (stopping_) return 0;
     auto id = next_++;
     connections_.emplace(id, std::move(connection));
     return id;
+}
+
+std::size_t ConnectionSet::size() const {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
 }
 
 void ConnectionSet::remove(std::size_t id) {
@@ -63,7 +96,9 @@ Server::Server(asio::io_context& io, std::shared_ptr<const api::Router> router, 
       tls_(std::move(tls)),
       limits_(limits),
       acceptor_(asio::make_strand(io)),
-      connections_(std::make_shared<ConnectionSet>()) {}
+      accept_pause_(acceptor_.get_executor()),
+      connections_(std::make_shared<ConnectionSet>(limits_.connections ? limits_.connections
+                                                                       : connection_cap(current_file_limit()))) {}
 
 Server::~Server() { stop(std::chrono::seconds(0)); }
 
@@ -89,12 +124,55 @@ unsigned short Server::port() const {
 void Server::accept() {
     acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+        if (ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system ||
+            ec == asio::error::no_buffer_space || ec == asio::error::no_memory)
+            return pause_accepting(ec);
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
-            serve_connection(std::move(socket), router_, limits_, tls_, connections_);
+            try {
+                serve_connection(std::move(socket), router_, limits_, tls_, connections_);
+            } catch (const std::bad_alloc&) {
+                // No memory for this connection: it closes (the socket with it), accepting goes on.
+            }
         }
         accept();
     });
+}
+
+// Out of file descriptors (or kernel memory): accepting again at once would fail again at once, so
+// it pauses for a moment, while connections finish and close. One warning a minute at most.
+void Server::pause_accepting(const boost::system::error_code& ec) {
+    auto now = std::chrono::steady_clock::now();
+    if (last_warning_ == std::chrono::steady_clock::time_point{} || now - last_warning_ >= std::chrono::minutes(1)) {
+        last_warning_ = now;
+        log::get("tessaro")->warn("Cannot accept connections ({}): accepting paused for 100 ms; {} connections open",
+                                  ec.message(), connections_->size());
+    }
+    accept_pause_.expires_after(std::chrono::milliseconds(100));
+    accept_pause_.async_wait([this](boost::system::error_code ec) {
+        if (!ec && acceptor_.is_open()) accept();
+    });
+}
+
+std::size_t connection_cap(std::size_t files) {
+    // Room kept for everything else: database connections, files of requests, logs, the listener.
+    std::size_t reserve = std::max(files / 8, std::min<std::size_t>(32, files / 2));
+    return std::max<std::size_t>(1, files - reserve);
+}
+
+std::size_t current_file_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::size_t{1} << 20;
+    return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+std::size_t raise_file_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return current_file_limit();
 }
 
 void Server::stop(std::chrono::steady_clock::duration grace) {
@@ -102,6 +180,7 @@ void Server::stop(std::chrono::steady_clock::duration grace) {
     asio::post(acceptor_.get_executor(), [this, &closed] {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
+        accept_pause_.cancel();
         closed.set_value();
     });
     closed.get_future().wait();
@@ -144,6 +223,7 @@ public:
     }
 
     void start() {
+        evictable = true;  // nothing of a request yet
         id_ = connections_->add(weak_from_this());
         if (!id_) return close();
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
@@ -161,6 +241,8 @@ public:
             if (!self->handed_over_) self->close();
         });
     }
+
+    void close_if_idle() override { stop(); }
 
 private:
     void on_handshake(beast::error_code ec) {
@@ -191,19 +273,34 @@ class PlainOpening final : public Opening, public std::enable_shared_from_this<P
 public:
     PlainOpening(tcp::socket socket, std::shared_ptr<const api::Router> router, const Limits& limits,
                  std::shared_ptr<ConnectionSet> connections)
-        : Opening(std::move(router), limits, std::move(connections)), socket_(std::move(socket)) {}
+        : Opening(std::move(router), limits, std::move(connections)),
+          socket_(std::move(socket)),
+          timer_(socket_.get_executor()) {}
 
     void start() {
+        evictable = true;  // nothing received yet
         id_ = connections_->add(weak_from_this());
         if (!id_) return close();
+        // The first bytes of a request must come within the head limit.
+        timer_.expires_after(limits_.head);
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec && !self->handed_over_) self->close();
+        });
         read();
     }
 
+    // Bytes already received are the start of a request: it is read and answered. The read in
+    // progress is cancelled; its completion decides (bytes it may already hold are not lost).
     void stop() override {
         asio::post(socket_.get_executor(), [self = shared_from_this()] {
-            if (!self->handed_over_) self->close();
+            if (self->handed_over_) return;
+            self->checking_ = true;
+            beast::error_code ignored;
+            self->socket_.cancel(ignored);
         });
     }
+
+    void close_if_idle() override { stop(); }
 
 private:
     void read() {
@@ -213,13 +310,20 @@ private:
     }
 
     void on_read(beast::error_code ec, std::size_t size) {
+        if (std::exchange(checking_, false) && ec == asio::error::operation_aborted) {
+            beast::error_code ignored;
+            if (buffer_.size() == 0 && socket_.available(ignored) == 0) return close();
+            return read();
+        }
         if (ec) return close();
+        evictable = false;
         buffer_.commit(size);
         std::string_view seen(static_cast<const char*>(buffer_.data().data()), buffer_.size());
         auto compared = std::min(seen.size(), h2_preface.size());
         bool h2 = seen.substr(0, compared) == h2_preface.substr(0, compared);
         if (h2 && seen.size() < h2_preface.size()) return read();
         handed_over_ = true;
+        timer_.cancel();
         if (h2)
             serve_h2(std::move(socket_), std::move(buffer_), router_, limits_, connections_);
         else
@@ -228,10 +332,13 @@ private:
 
     void close() {
         beast::error_code ignored;
+        timer_.cancel();
         socket_.close(ignored);
     }
 
     tcp::socket socket_;
+    bool checking_ = false;  // the read was cancelled to see whether a request has come
+    asio::steady_timer timer_;
     beast::flat_buffer buffer_;
 };
 
