@@ -2,13 +2,16 @@
 // one family of routes, each one fixed SELECT whose columns fill its record in order.
 // Every member is the column's text, or null for NULL.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "error.hpp"
+#include "handler/people/customer_number.hpp"
 #include "json/record.hpp"
+#include "sql/sql.hpp"
 
 namespace tessaro::handler {
 
@@ -102,7 +105,19 @@ struct CustomerContactPersonResponse {
 TESSARO_RECORD(CustomerContactPersonResponse, (name1, name2, email, plz, place, street, phone1, phone2,
                                                alternate_receiver, delivery_address, description))
 
-// Each body is the customer number (see customer_number_of: 400 "Ungültige Kundennummer ...").
+// The statement, with {customer_nr} where the parsed number goes, for one customer.
+[[nodiscard]] sql::Statement for_customer(std::string_view statement, std::uint32_t customer_nr);
+
+// The customer number from the body, the route's statement for it, every row as the record.
+template <class R>
+[[nodiscard]] Result<std::vector<R>> rows_for_customer(std::string_view body, std::string_view statement) {
+    ASSIGN_OR_RETURN(const std::uint32_t customer_nr, customer_number_of(body));
+    ASSIGN_OR_RETURN(auto rows, sql::run(for_customer(statement, customer_nr)));
+    return sql::rows_to<R>(rows);
+}
+
+// The routes, each in its own file named after it. Each body is the customer number (see
+// customer_number_of: 400 "Ungültige Kundennummer ...").
 
 // POST /customer/text: the customer's free text ("" when NULL); 400 "Kunde nicht gefunden".
 [[nodiscard]] Result<std::string> customer_text(std::string_view body);
