@@ -5,6 +5,7 @@
 #include <string>
 
 #include "error.hpp"
+#include "json/record.hpp"
 
 namespace tessaro {
 
@@ -21,6 +22,9 @@ struct ApiConfig {
     // Optional extra settings, written back only when set.
     std::optional<std::string> acme_account_key;
 };
+// Loading and saving follow this description: the members in this order are the file's.
+TESSARO_RECORD(ApiConfig,
+               (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token, acme_account_key))
 
 inline constexpr const char* config_file = "config.json";
 
