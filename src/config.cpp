@@ -35,6 +35,47 @@ struct ConfigFile {
 TESSARO_RECORD(ConfigFile, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
                             acme_account_key, acme_directory_url, acme_challenge_port))
 
+template <class R>
+using described = boost::describe::describe_members<R, boost::describe::mod_public>;
+
+// The file form has exactly the members of ApiConfig, by name and in order (only `token` may be
+// absent from the file): one description cannot drift from the other.
+template <class A, class B>
+constexpr bool same_members() {
+    if constexpr (boost::mp11::mp_size<described<A>>::value != boost::mp11::mp_size<described<B>>::value) {
+        return false;
+    } else {
+        bool same = true;
+        boost::mp11::mp_for_each<boost::mp11::mp_iota_c<boost::mp11::mp_size<described<A>>::value>>([&](auto i) {
+            same = same && std::string_view(boost::mp11::mp_at_c<described<A>, i>::name) ==
+                               std::string_view(boost::mp11::mp_at_c<described<B>, i>::name);
+        });
+        return same;
+    }
+}
+static_assert(same_members<ConfigFile, ApiConfig>(), "ConfigFile must have the members of ApiConfig, in order");
+
+// Each member of the file into the member of the same name (never by position).
+ApiConfig from_file(ConfigFile&& file) {
+    ApiConfig config;
+    boost::mp11::mp_for_each<described<ApiConfig>>([&](auto member) {
+        using Member = decltype(member);
+        auto& target = config.*Member::pointer;
+        boost::mp11::mp_for_each<described<ConfigFile>>([&](auto source) {
+            if (std::string_view(decltype(source)::name) != std::string_view(Member::name)) return;
+            auto& value = file.*decltype(source)::pointer;
+            using Target = std::remove_cvref_t<decltype(target)>;
+            using Source = std::remove_cvref_t<decltype(value)>;
+            if constexpr (std::is_same_v<Target, Source>) {
+                target = std::move(value);
+            } else if constexpr (std::is_same_v<Source, std::optional<Target>>) {
+                target = value ? std::move(*value) : random_token();  // only `token` may be absent
+            }
+        });
+    });
+    return config;
+}
+
 struct Loaded {
     ApiConfig config;
     bool unparsable = false;  // the file exists but was not a valid configuration
@@ -50,11 +91,7 @@ Result<Loaded> load(const std::filesystem::path& file) {
     if (auto reason = utf8_error(text)) return fail("Failed to read config: stream did not contain valid UTF-8");
     auto parsed = json::decode<ConfigFile>(text);
     if (!parsed) return Loaded{default_config(), true};
-    auto& f = *parsed;
-    return Loaded{ApiConfig{std::move(f.db_driver_name), std::move(f.db_ip), std::move(f.db_port), std::move(f.db_name),
-                            std::move(f.db_user), std::move(f.db_pw), std::move(f.rest_ip), std::move(f.rest_port),
-                            f.token ? std::move(*f.token) : random_token(), std::move(f.acme_account_key),
-                            std::move(f.acme_directory_url), std::move(f.acme_challenge_port)}};
+    return Loaded{from_file(std::move(*parsed))};
 }
 
 // Replaces `file` by `text` as one step: a new file with a unique name in the same directory,
@@ -110,18 +147,18 @@ std::string random_token() {
 }
 
 ApiConfig default_config() {
-    return ApiConfig{"Adaptive Server Enterprise",
-                     "localhost",
-                     "5000",
-                     "tarvo97",
-                     "",
-                     "",
-                     "127.0.0.1",
-                     "8080",
-                     random_token(),
-                     std::nullopt,
-                     std::nullopt,
-                     std::nullopt};
+    return ApiConfig{.db_driver_name = "Adaptive Server Enterprise",
+                     .db_ip = "localhost",
+                     .db_port = "5000",
+                     .db_name = "tarvo97",
+                     .db_user = "",
+                     .db_pw = "",
+                     .rest_ip = "127.0.0.1",
+                     .rest_port = "8080",
+                     .token = random_token(),
+                     .acme_account_key = std::nullopt,
+                     .acme_directory_url = std::nullopt,
+                     .acme_challenge_port = std::nullopt};
 }
 
 Result<ApiConfig> load_config(const std::filesystem::path& file) {
@@ -155,35 +192,31 @@ Result<void> save_config(const ApiConfig& config, const std::filesystem::path& f
         log::get("tessaro")->warn("{} could not be parsed: kept as {}, the defaults are written to {}", file.string(),
                                   kept.string(), file.string());
     }
-    std::string text = "{\n";
-    auto member = [&](std::string_view name, const std::optional<std::string>& value, bool last = false) {
-        text += "  ";
+    // One member a line in the order of the description; an absent value is written as null,
+    // except for the optional extras after `token`, which are written only when set.
+    std::string text = "{";
+    bool first = true;
+    bool extras = false;
+    boost::mp11::mp_for_each<described<ApiConfig>>([&](auto member) {
+        const auto& value = config.*decltype(member)::pointer;
+        std::string_view name = json::member_name(decltype(member)::name);
+        const std::string* present = nullptr;
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>)
+            present = &value;
+        else
+            present = value ? &*value : nullptr;
+        if (extras && !present) return;
+        if (name == "token") extras = true;
+        text += first ? "\n  " : ",\n  ";
+        first = false;
         json::encode(text, name);
         text += ": ";
-        if (value)
-            json::encode(text, *value);
+        if (present)
+            json::encode(text, *present);
         else
             text += "null";
-        text += last ? "\n" : ",\n";
-    };
-    const std::pair<std::string_view, const std::optional<std::string>*> extras[] = {
-        {"acme_account_key", &config.acme_account_key},
-        {"acme_directory_url", &config.acme_directory_url},
-        {"acme_challenge_port", &config.acme_challenge_port}};
-    std::size_t extras_set = 0;
-    for (const auto& [name, value] : extras) extras_set += value->has_value() ? 1 : 0;
-    member("db_driver_name", config.db_driver_name);
-    member("db_ip", config.db_ip);
-    member("db_port", config.db_port);
-    member("db_name", config.db_name);
-    member("db_user", config.db_user);
-    member("db_pw", config.db_pw);
-    member("rest_ip", config.rest_ip);
-    member("rest_port", config.rest_port);
-    member("token", config.token, extras_set == 0);
-    for (const auto& [name, value] : extras)
-        if (*value) member(name, *value, --extras_set == 0);
-    text += "}";
+    });
+    text += "\n}";
 
     return replace_file(file, text);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "error.hpp"
+#include "json/record.hpp"
 
 namespace tessaro {
 
@@ -25,6 +26,9 @@ struct ApiConfig {
     // The port of the temporary ACME challenge server, decimal text; absent: "80" (tests set it).
     std::optional<std::string> acme_challenge_port;
 };
+// Loading and saving follow this description: the members in this order are the file's.
+TESSARO_RECORD(ApiConfig, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
+                           acme_account_key, acme_directory_url, acme_challenge_port))
 
 // The production directory of Let's Encrypt.
 inline constexpr const char* default_acme_directory_url = "https://acme-v02.api.letsencrypt.org/directory";

@@ -7,6 +7,7 @@
 #include "api/envelope.hpp"
 #include "api/front_steps.hpp"
 #include "api/route.hpp"
+#include "http/server_loop.hpp"
 #include "log.hpp"
 
 namespace tessaro::api {
@@ -34,11 +35,18 @@ http::Response run_handler(const Route& route, std::string_view body) {
 
 }  // namespace
 
-Router::Router(boost::asio::any_io_executor blocking, std::string token)
-    : blocking_(std::move(blocking)), token_(std::move(token)) {}
+Router::Router(std::span<const Route> routes, boost::asio::any_io_executor blocking, std::string token)
+    : blocking_(std::move(blocking)), token_(std::move(token)) {
+    for (const auto& route : routes) by_path_.emplace(route.path, &route);
+}
+
+const Route* Router::find(std::string_view path) const {
+    auto it = by_path_.find(path);
+    return it == by_path_.end() ? nullptr : it->second;
+}
 
 bool Router::reads_body(std::string_view method, std::string_view target) const {
-    const Route* route = find_route(path_of(target));
+    const Route* route = find(path_of(target));
     return route && route->method == Method::post && method == "POST";
 }
 
@@ -54,7 +62,7 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
         respond(std::move(response));
     };
 
-    const Route* route = find_route(path_of(request.target));
+    const Route* route = find(path_of(request.target));
     if (!route) return answer(http::Response{404, {}, false, {}});
     if (!method_allowed(*route, request.method))
         return answer(http::Response{405, {}, false, route->method == Method::get ? "GET,HEAD" : "POST"});
@@ -85,3 +93,11 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
 }
 
 }  // namespace tessaro::api
+
+namespace tessaro::http {
+
+std::shared_ptr<const Dispatcher> service_dispatcher(boost::asio::any_io_executor blocking, const std::string& token) {
+    return std::make_shared<const api::Router>(api::routes(), std::move(blocking), token);
+}
+
+}  // namespace tessaro::http

@@ -1,26 +1,34 @@
 // Matches a request to its route, runs the front steps and the handler, and answers exactly once.
 #pragma once
 #include <boost/asio/any_io_executor.hpp>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
-#include "http/message.hpp"
+#include "api/route.hpp"
+#include "http/dispatcher.hpp"
 
 namespace tessaro::api {
 
-class Router {
+class Router final : public http::Dispatcher {
 public:
+    // Serves `routes` (kept by reference: a table of static storage, such as routes()).
     // `blocking` runs handlers that reach the database or the disk; `token` is the API key.
-    Router(boost::asio::any_io_executor blocking, std::string token);
+    Router(std::span<const Route> routes, boost::asio::any_io_executor blocking, std::string token);
+
+    // The route with exactly this path (no query, no trailing-slash variants), or null.
+    const Route* find(std::string_view path) const;
 
     // Whether the transport should read the body of this request (POST routes only).
-    bool reads_body(std::string_view method, std::string_view target) const;
+    bool reads_body(std::string_view method, std::string_view target) const override;
 
     // Answers the request through `respond`, exactly once, possibly on another thread.
     // Every answer with a 5xx status leaves an ERROR line "response failed".
-    void dispatch(http::Request request, http::Respond respond) const;
+    void dispatch(http::Request request, http::Respond respond) const override;
 
 private:
+    std::unordered_map<std::string_view, const Route*> by_path_;
     boost::asio::any_io_executor blocking_;
     std::string token_;
 };

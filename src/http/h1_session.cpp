@@ -90,7 +90,7 @@ struct GrowingBody {
 template <class Stream>
 class H1Session final : public Connection, public std::enable_shared_from_this<H1Session<Stream>> {
 public:
-    H1Session(Stream stream, beast::flat_buffer buffer, std::shared_ptr<const api::Router> router, Limits limits,
+    H1Session(Stream stream, beast::flat_buffer buffer, std::shared_ptr<const Dispatcher> router, Limits limits,
               std::shared_ptr<ConnectionSet> connections)
         : stream_(std::move(stream)),
           buffer_(std::move(buffer)),
@@ -437,7 +437,7 @@ private:
 
     Stream stream_;
     beast::flat_buffer buffer_;
-    std::shared_ptr<const api::Router> router_;
+    std::shared_ptr<const Dispatcher> router_;
     Limits limits_;
     std::shared_ptr<ConnectionSet> connections_;
     asio::steady_timer timer_;
@@ -467,14 +467,14 @@ private:
 
 }  // namespace
 
-void serve_h1(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<const api::Router> router,
+void serve_h1(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<const Dispatcher> router,
               const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
     auto session = std::make_shared<H1Session<tcp::socket>>(std::move(socket), std::move(buffer), std::move(router),
                                                             limits, connections);
     session->start();
 }
 
-void serve_h1(TlsStream stream, std::shared_ptr<const api::Router> router, const Limits& limits,
+void serve_h1(TlsStream stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,
               const std::shared_ptr<ConnectionSet>& connections) {
     auto session = std::make_shared<H1Session<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router),
                                                           limits, connections);

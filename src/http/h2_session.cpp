@@ -60,7 +60,7 @@ struct H2Stream {
 // The transport (plain or TLS) is below, in H2Transport.
 class H2Session : public Connection, public std::enable_shared_from_this<H2Session> {
 public:
-    H2Session(asio::any_io_executor executor, beast::flat_buffer buffer, std::shared_ptr<const api::Router> router,
+    H2Session(asio::any_io_executor executor, beast::flat_buffer buffer, std::shared_ptr<const Dispatcher> router,
               const Limits& limits, std::shared_ptr<ConnectionSet> connections)
         : executor_(executor),
           buffer_(std::move(buffer)),
@@ -554,7 +554,7 @@ private:
 
     asio::any_io_executor executor_;
     beast::flat_buffer buffer_;
-    std::shared_ptr<const api::Router> router_;
+    std::shared_ptr<const Dispatcher> router_;
     Limits limits_;
     std::shared_ptr<ConnectionSet> connections_;
     nghttp2_session* session_ = nullptr;
@@ -580,7 +580,7 @@ private:
 template <class Stream>
 class H2Transport final : public H2Session {
 public:
-    H2Transport(Stream stream, beast::flat_buffer buffer, std::shared_ptr<const api::Router> router,
+    H2Transport(Stream stream, beast::flat_buffer buffer, std::shared_ptr<const Dispatcher> router,
                 const Limits& limits, std::shared_ptr<ConnectionSet> connections)
         : H2Session(stream.get_executor(), std::move(buffer), std::move(router), limits, std::move(connections)),
           stream_(std::move(stream)) {}
@@ -615,14 +615,14 @@ private:
 
 }  // namespace
 
-void serve_h2(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<const api::Router> router,
+void serve_h2(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<const Dispatcher> router,
               const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
     std::make_shared<H2Transport<tcp::socket>>(std::move(socket), std::move(buffer), std::move(router), limits,
                                                connections)
         ->start();
 }
 
-void serve_h2(TlsStream stream, std::shared_ptr<const api::Router> router, const Limits& limits,
+void serve_h2(TlsStream stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,
               const std::shared_ptr<ConnectionSet>& connections) {
     std::make_shared<H2Transport<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router), limits,
                                              connections)

@@ -88,7 +88,7 @@ bool ConnectionSet::stopping() const {
     return stopping_;
 }
 
-Server::Server(asio::io_context& io, std::shared_ptr<const api::Router> router, tcp::endpoint endpoint,
+Server::Server(asio::io_context& io, std::shared_ptr<const Dispatcher> router, tcp::endpoint endpoint,
                std::shared_ptr<asio::ssl::context> tls, Limits limits)
     : io_(io),
       router_(std::move(router)),
@@ -194,14 +194,14 @@ namespace {
 // It counts as a live connection of the instance until it is handed to its session.
 class Opening : public Connection {
 public:
-    Opening(std::shared_ptr<const api::Router> router, const Limits& limits, std::shared_ptr<ConnectionSet> connections)
+    Opening(std::shared_ptr<const Dispatcher> router, const Limits& limits, std::shared_ptr<ConnectionSet> connections)
         : router_(std::move(router)), limits_(limits), connections_(std::move(connections)) {}
     ~Opening() override {
         if (id_) connections_->remove(id_);
     }
 
 protected:
-    std::shared_ptr<const api::Router> router_;
+    std::shared_ptr<const Dispatcher> router_;
     Limits limits_;
     std::shared_ptr<ConnectionSet> connections_;
     std::size_t id_ = 0;
@@ -211,7 +211,7 @@ protected:
 class TlsOpening final : public Opening, public std::enable_shared_from_this<TlsOpening> {
 public:
     TlsOpening(tcp::socket socket, std::shared_ptr<asio::ssl::context> context,
-               std::shared_ptr<const api::Router> router, const Limits& limits,
+               std::shared_ptr<const Dispatcher> router, const Limits& limits,
                std::shared_ptr<ConnectionSet> connections)
         : Opening(std::move(router), limits, std::move(connections)),
           context_(std::move(context)),
@@ -271,7 +271,7 @@ private:
 // Plain TCP: HTTP/2 when the client starts with the HTTP/2 connection preface, HTTP/1.1 otherwise.
 class PlainOpening final : public Opening, public std::enable_shared_from_this<PlainOpening> {
 public:
-    PlainOpening(tcp::socket socket, std::shared_ptr<const api::Router> router, const Limits& limits,
+    PlainOpening(tcp::socket socket, std::shared_ptr<const Dispatcher> router, const Limits& limits,
                  std::shared_ptr<ConnectionSet> connections)
         : Opening(std::move(router), limits, std::move(connections)),
           socket_(std::move(socket)),
@@ -344,7 +344,7 @@ private:
 
 }  // namespace
 
-void serve_connection(tcp::socket socket, std::shared_ptr<const api::Router> router, const Limits& limits,
+void serve_connection(tcp::socket socket, std::shared_ptr<const Dispatcher> router, const Limits& limits,
                       const std::shared_ptr<asio::ssl::context>& tls,
                       const std::shared_ptr<ConnectionSet>& connections) {
     if (tls) {

@@ -13,8 +13,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "api/router.hpp"
 #include "error.hpp"
+#include "http/dispatcher.hpp"
 
 namespace boost::asio::ssl {
 class context;
@@ -89,7 +89,7 @@ private:
 class Server {
 public:
     // `tls` null: plain HTTP.
-    Server(boost::asio::io_context& io, std::shared_ptr<const api::Router> router,
+    Server(boost::asio::io_context& io, std::shared_ptr<const Dispatcher> router,
            boost::asio::ip::tcp::endpoint endpoint, std::shared_ptr<boost::asio::ssl::context> tls = nullptr,
            Limits limits = {});
     ~Server();
@@ -109,7 +109,7 @@ private:
     void pause_accepting(const boost::system::error_code& ec);
 
     boost::asio::io_context& io_;
-    std::shared_ptr<const api::Router> router_;
+    std::shared_ptr<const Dispatcher> router_;
     boost::asio::ip::tcp::endpoint endpoint_;
     std::shared_ptr<boost::asio::ssl::context> tls_;
     Limits limits_;
@@ -121,7 +121,7 @@ private:
 
 // Starts serving an accepted socket (plain: HTTP/1.1, or HTTP/2 with prior knowledge;
 // TLS: as negotiated by ALPN).
-void serve_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const api::Router> router,
+void serve_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Dispatcher> router,
                       const Limits& limits, const std::shared_ptr<boost::asio::ssl::context>& tls,
                       const std::shared_ptr<ConnectionSet>& connections);
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "api/router.hpp"
 #include "http/server.hpp"
 #include "http/tls.hpp"
 #include "log.hpp"
@@ -12,12 +11,13 @@
 namespace tessaro::http {
 
 Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::thread_pool& blocking,
-                             const std::atomic<bool>& terminating, const ApiConfig& (*config_of)()) {
+                             const std::atomic<bool>& terminating, const ApiConfig& (*config_of)(),
+                             DispatcherFactory make_dispatcher) {
     auto logger = log::get("tessaro");
     while (!terminating) {
         logger->info("STARTING SERVER");
         const ApiConfig& config = config_of();
-        auto router = std::make_shared<const api::Router>(blocking.get_executor(), config.token);
+        auto router = make_dispatcher(blocking.get_executor(), config.token);
         if (auto saved = save_config(config); !saved) return std::unexpected(saved.error());
         auto endpoint = parse_server_address(config.rest_ip, config.rest_port);
         if (!endpoint) return std::unexpected(endpoint.error());

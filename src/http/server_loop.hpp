@@ -4,8 +4,12 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <boost/asio/any_io_executor.hpp>
+#include <memory>
+
 #include "config.hpp"
 #include "error.hpp"
+#include "http/dispatcher.hpp"
 
 namespace tessaro::http {
 
@@ -15,7 +19,15 @@ namespace tessaro::http {
 // current-server slot and reads cert.pem and key.pem of the working directory afresh: HTTPS
 // when they are usable, plain HTTP otherwise. A start-up failure (config.json not writable, the
 // address not usable) ends the loop with its error.
+// The dispatcher of the service's route table for one instance (handlers that block run on
+// `blocking`; `token` is the API key); defined with the route table.
+std::shared_ptr<const Dispatcher> service_dispatcher(boost::asio::any_io_executor blocking, const std::string& token);
+
+using DispatcherFactory = std::shared_ptr<const Dispatcher> (*)(boost::asio::any_io_executor blocking,
+                                                                const std::string& token);
+
 Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::thread_pool& blocking,
-                             const std::atomic<bool>& terminating, const ApiConfig& (*config)() = service_config);
+                             const std::atomic<bool>& terminating, const ApiConfig& (*config)() = service_config,
+                             DispatcherFactory make_dispatcher = service_dispatcher);
 
 }  // namespace tessaro::http

@@ -17,7 +17,7 @@ class InProcessServer {
 public:
     explicit InProcessServer(http::Limits limits = {}, std::shared_ptr<boost::asio::ssl::context> tls = nullptr,
                              std::string token = "t") {
-        router_ = std::make_shared<const api::Router>(pool_.get_executor(), std::move(token));
+        router_ = std::make_shared<const api::Router>(api::routes(), pool_.get_executor(), std::move(token));
         server_.emplace(io_, router_, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0),
                         std::move(tls), limits);
         if (!server_->listen()) throw std::runtime_error("cannot listen");

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "config.hpp"
+#include "json/json.hpp"
 
 namespace tessaro {
 namespace {
@@ -73,6 +74,39 @@ TEST_F(ConfigFile, FailedSaveReportsAndLeavesWhatWasThere) {
     auto missing = save_config(sample(), dir / "missing" / "config.json");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().text.find(": create: "), std::string::npos) << missing.error().text;
+}
+
+// Every member a different value, so that a swap of two shows.
+TEST_F(ConfigFile, EveryMemberComesBackAsSaved) {
+    for (std::optional<std::string> extra : {std::optional<std::string>(), std::optional<std::string>("key")}) {
+        ApiConfig saved{.db_driver_name = "driver",
+                        .db_ip = "ip",
+                        .db_port = "port",
+                        .db_name = "name",
+                        .db_user = "user",
+                        .db_pw = "pw",
+                        .rest_ip = "rest ip",
+                        .rest_port = "rest port",
+                        .token = "token",
+                        .acme_account_key = extra};
+        ASSERT_TRUE(save_config(saved, file));
+        EXPECT_EQ(read(file).find("acme_account_key") != std::string::npos, extra.has_value()) << read(file);
+        auto loaded = load_config(file);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(json::encode(*loaded), json::encode(saved));
+    }
+}
+
+TEST_F(ConfigFile, AbsentTokenIsGeneratedAndTheRestKept) {
+    std::ofstream(file) << R"({"db_ip":"i","db_port":"p","db_name":"n","db_user":"u","db_pw":"w",)"
+                        << R"("rest_ip":"r","rest_port":"q"})";
+    auto loaded = load_config(file);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->db_driver_name, std::nullopt);
+    EXPECT_EQ(loaded->db_ip + loaded->db_port + loaded->db_name + loaded->db_user + loaded->db_pw + loaded->rest_ip +
+                  loaded->rest_port,
+              "ipnuwrq");
+    EXPECT_EQ(loaded->token.size(), 64u);
 }
 
 }  // namespace
