@@ -166,13 +166,12 @@ const StateCase state_cases[] = {
 };
 
 // A stream error is a RST_STREAM of that stream; the connection may also end for it (a GOAWAY with
-// the same code). A connection error is a GOAWAY.
-// Both with the client's SETTINGS empty and with RFC 7540 priorities switched off by the client
-// (SETTINGS_NO_RFC7540_PRIORITIES = 1).
+// the same code). A connection error is a GOAWAY. Each case runs with the client's SETTINGS empty
+// and with RFC 7540 priorities switched off by the client (SETTINGS_NO_RFC7540_PRIORITIES = 1).
 TEST_P(H2StreamErrors, StreamStateErrorsGetTheCodeTheProtocolNames) {
     const std::string no_rfc7540_priorities("\0\x09\0\0\0\x01", 6);
     for (const auto& [settings_name, settings] :
-         {std::pair{"empty SETTINGS", std::string()}, std::pair{"no RFC 7540 priorities", no_rfc7540_priorities}})
+         {std::pair{"empty SETTINGS", std::string()}, std::pair{"no RFC 7540 priorities", no_rfc7540_priorities}}) {
         for (const auto& c : state_cases) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(settings_name);
@@ -193,6 +192,7 @@ TEST_P(H2StreamErrors, StreamStateErrorsGetTheCodeTheProtocolNames) {
                 EXPECT_EQ(error->type, NGHTTP2_GOAWAY);
             }
         }
+    }
 }
 
 // After a stream error (a malformed request: an upper-case header name) the next stream is served.
@@ -207,6 +207,25 @@ TEST_P(H2StreamErrors, ConnectionServesANewStreamAfterAStreamError) {
     ASSERT_TRUE(client->wait_for_end(3));
     EXPECT_EQ(client->statuses(3), std::vector<int>{200});
     EXPECT_FALSE(client->wait_for_goaway(std::chrono::milliseconds(0)));
+}
+
+// Frames the client sent on a stream before it saw the service reset it (here: the rest of a
+// request cut off by the time limit, 408 and RST_STREAM NO_ERROR) are ignored.
+TEST_P(H2StreamErrors, FramesOnAStreamTheServiceResetAreIgnored) {
+    InProcessServer server(http::Limits{std::chrono::milliseconds(300), 52428800}, GetParam().tls ? tls : nullptr);
+    RawH2 client(server.port(), GetParam().tls);
+    client.request(1, NGHTTP2_FLAG_NONE, "POST", "/login", token);
+    auto reset = client.wait_for_reset(1);
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(reset->error_code(), NGHTTP2_NO_ERROR);
+    EXPECT_EQ(client.statuses(1), std::vector<int>{408});
+
+    client.frame(NGHTTP2_DATA, NGHTTP2_FLAG_NONE, 1, "{}");
+    client.headers(1, NGHTTP2_FLAG_END_STREAM, trailers);
+    get_version(client, 3);
+    ASSERT_TRUE(client.wait_for_end(3));
+    EXPECT_EQ(client.statuses(3), std::vector<int>{200});
+    EXPECT_FALSE(client.wait_for_goaway(std::chrono::milliseconds(0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(H2, H2StreamErrors, ::testing::Values(Transport{"H2c", false}, Transport{"Tls", true}),
