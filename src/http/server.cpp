@@ -268,8 +268,11 @@ private:
     asio::steady_timer timer_;
 };
 
-// Plain TCP: HTTP/2 when the client starts with the HTTP/2 connection preface, HTTP/1.1 otherwise.
+// The request line that begins the HTTP/2 connection preface.
 constexpr std::size_t h2_request_line = 16;  // "PRI * HTTP/2.0\r\n"
+
+// Plain TCP: HTTP/2 when the client starts with the HTTP/2 connection preface (or its request line),
+// HTTP/1.1 otherwise.
 class PlainOpening final : public Opening, public std::enable_shared_from_this<PlainOpening> {
 public:
     PlainOpening(tcp::socket socket, std::shared_ptr<const api::Router> router, const Limits& limits,
