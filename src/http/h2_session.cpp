@@ -14,6 +14,8 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "http/response_headers.hpp"
 
@@ -35,6 +37,8 @@ constexpr std::uint32_t max_header_list = 64 * 1024;
 // Large windows, so that a request body up to the limit does not wait for a window update every 64 KiB.
 constexpr std::int32_t stream_window = 1 << 20;
 constexpr std::int32_t connection_window = 16 << 20;
+// Stream identifiers a client skipped (ranges), kept to recognise a new stream below one already used.
+constexpr std::size_t max_skipped_ranges = 64;
 // After the last frame, how long the peer's remaining bytes are read and dropped before closing.
 constexpr auto linger_time = std::chrono::seconds(2);
 
@@ -54,6 +58,56 @@ struct H2Stream {
     std::uint64_t dropped = 0;   // body bytes received after the answer
     std::string response_body;
     std::size_t sent = 0;
+};
+
+// Follows the frame boundaries of the bytes a client sends, to find a PRIORITY frame on stream 0 or
+// one that makes a stream depend on itself (both PROTOCOL_ERROR). nghttp2 checks PRIORITY frames
+// only while RFC 7540 priorities are in use: once a client switches them off
+// (SETTINGS_NO_RFC7540_PRIORITIES), it skips these frames unread.
+class PriorityScan {
+public:
+    // Where in `data` the first such frame begins (0 when it began in earlier bytes); `size` when
+    // there is none.
+    std::size_t broken_frame(const std::uint8_t* data, std::size_t size) {
+        std::size_t frame_start = 0;
+        for (std::size_t i = 0; i < size;) {
+            if (preface_left_ > 0 || skip_ > 0) {
+                auto& left = preface_left_ > 0 ? preface_left_ : skip_;
+                auto n = std::min(left, size - i);
+                left -= n;
+                i += n;
+                continue;
+            }
+            if (have_ == 0) frame_start = i;
+            head_[have_++] = data[i++];
+            if (have_ == frame_header) {
+                std::size_t length = std::size_t{head_[0]} << 16 | std::size_t{head_[1]} << 8 | head_[2];
+                if (head_[3] != NGHTTP2_PRIORITY || length != 5) {
+                    skip_ = length;
+                    have_ = 0;
+                }
+            } else if (have_ == head_.size()) {
+                have_ = 0;
+                skip_ = 1;  // the weight
+                auto stream = number_at(5);
+                if (stream == 0 || number_at(9) == stream) return frame_start;
+            }
+        }
+        return size;
+    }
+
+private:
+    static constexpr std::size_t frame_header = 9;
+    std::uint32_t number_at(std::size_t at) const {
+        return (std::uint32_t{head_[at]} << 24 | std::uint32_t{head_[at + 1]} << 16 |
+                std::uint32_t{head_[at + 2]} << 8 | head_[at + 3]) &
+               0x7fffffff;
+    }
+
+    std::size_t preface_left_ = h2_preface.size();
+    std::array<std::uint8_t, frame_header + 4> head_{};  // a frame header and a PRIORITY's dependency
+    std::size_t have_ = 0;
+    std::size_t skip_ = 0;
 };
 
 // The protocol side of a connection: one nghttp2 server session, its streams and time limits.
@@ -149,6 +203,7 @@ private:
             nghttp2_session_callbacks* callbacks = nullptr;
             Holder() {
                 nghttp2_session_callbacks_new(&callbacks);
+                nghttp2_session_callbacks_set_on_begin_frame_callback(callbacks, on_begin_frame);
                 nghttp2_session_callbacks_set_on_begin_headers_callback(callbacks, on_begin_headers);
                 nghttp2_session_callbacks_set_on_header_callback(callbacks, on_header);
                 nghttp2_session_callbacks_set_on_frame_recv_callback(callbacks, on_frame_recv);
@@ -165,10 +220,11 @@ private:
     static const nghttp2_option* options() {
         struct Holder {
             nghttp2_option* option = nullptr;
-            Holder() {
-                nghttp2_option_new(&option);
-                nghttp2_option_set_no_closed_streams(option, 1);
-            }
+            // Closed streams are kept (nghttp2 keeps as many as streams may be open), so that a frame
+            // on a stream the client has ended or reset is the error STREAM_CLOSED, not ignored as one
+            // on a stream the service reset. For the same reason the service does not switch RFC 7540
+            // priorities off (SETTINGS_NO_RFC7540_PRIORITIES): nghttp2 then forgets closed streams at once.
+            Holder() { nghttp2_option_new(&option); }
             ~Holder() { nghttp2_option_del(option); }
         };
         static const Holder holder;
@@ -184,7 +240,6 @@ private:
             {NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, max_streams},
             {NGHTTP2_SETTINGS_INITIAL_WINDOW_SIZE, static_cast<std::uint32_t>(stream_window)},
             {NGHTTP2_SETTINGS_MAX_HEADER_LIST_SIZE, max_header_list},
-            {NGHTTP2_SETTINGS_NO_RFC7540_PRIORITIES, 1},
         };
         if (nghttp2_submit_settings(session_, NGHTTP2_FLAG_NONE, settings, std::size(settings)) != 0 ||
             nghttp2_session_set_local_window_size(session_, NGHTTP2_FLAG_NONE, 0, connection_window) != 0)
@@ -228,11 +283,18 @@ private:
         async_read_some(asio::buffer(input_));
     }
 
+    // Feeds the bytes to the session as they come. A connection error it finds itself is queued as
+    // GOAWAY and sent by flush(); so is one of the checks here (a verdict: a broken PRIORITY frame,
+    // whose bytes are not fed, or a new stream below one already used), and a connection that does
+    // not begin with the HTTP/2 preface (PROTOCOL_ERROR). Any other failure closes the connection.
     bool receive(const std::uint8_t* data, std::size_t size) {
+        auto valid = priority_scan_.broken_frame(data, size);
         in_receive_ = true;
-        auto consumed = nghttp2_session_mem_recv(session_, data, size);
+        auto consumed = nghttp2_session_mem_recv(session_, data, valid);
         in_receive_ = false;
-        return consumed >= 0;
+        if (consumed >= 0 && valid == size) return true;
+        if (consumed >= 0 || consumed == NGHTTP2_ERR_BAD_CLIENT_MAGIC) verdict_ = NGHTTP2_PROTOCOL_ERROR;
+        return verdict_ && nghttp2_session_terminate_session(session_, *verdict_) == 0;
     }
 
     // Hands what the session has to send to the transport; ends the connection when both sides are done.
@@ -445,6 +507,29 @@ private:
         }
     }
 
+    // A request HEADERS on an identifier below the highest one used that the client skipped opens a
+    // new stream lower than one already used: a connection error PROTOCOL_ERROR. nghttp2 cannot tell
+    // such an identifier from a closed stream's (whose late frames it must ignore) and lets it pass.
+    static int on_begin_frame(nghttp2_session*, const nghttp2_frame_hd* hd, void* user_data) {
+        if (hd->type != NGHTTP2_HEADERS || hd->stream_id % 2 == 0) return 0;
+        return callback([&] { return self_of(user_data).note_stream_id(hd->stream_id); }, NGHTTP2_ERR_CALLBACK_FAILURE);
+    }
+
+    int note_stream_id(std::int32_t id) {
+        if (id > highest_stream_) {
+            if (id > highest_stream_ + 2) {
+                if (skipped_.size() == max_skipped_ranges) skipped_.erase(skipped_.begin());
+                skipped_.emplace_back(highest_stream_ + 2, id - 2);
+            }
+            highest_stream_ = id;
+            return 0;
+        }
+        if (std::ranges::none_of(skipped_, [id](const auto& range) { return range.first <= id && id <= range.second; }))
+            return 0;
+        verdict_ = NGHTTP2_PROTOCOL_ERROR;
+        return NGHTTP2_ERR_CALLBACK_FAILURE;
+    }
+
     static int on_begin_headers(nghttp2_session*, const nghttp2_frame* frame, void* user_data) {
         return callback([&] {
             if (is_request_headers(frame)) self_of(user_data).begin_stream(frame->hd.stream_id);
@@ -567,6 +652,10 @@ private:
     std::array<std::uint8_t, read_size> input_;
     std::string output_;
     std::size_t id_ = 0;
+    std::int32_t highest_stream_ = -1;  // the highest client stream identifier in a HEADERS so far
+    std::vector<std::pair<std::int32_t, std::int32_t>> skipped_;
+    std::optional<std::uint32_t> verdict_;  // a connection error the session's own checks found
+    PriorityScan priority_scan_;
     bool deadline_armed_ = false;
     bool idle_armed_ = false;
     bool reading_ = false;

@@ -268,7 +268,11 @@ private:
     asio::steady_timer timer_;
 };
 
-// Plain TCP: HTTP/2 when the client starts with the HTTP/2 connection preface, HTTP/1.1 otherwise.
+// The request line that begins the HTTP/2 connection preface.
+constexpr std::size_t h2_request_line = 16;  // "PRI * HTTP/2.0\r\n"
+
+// Plain TCP: HTTP/2 when the client starts with the HTTP/2 connection preface (or its request line),
+// HTTP/1.1 otherwise.
 class PlainOpening final : public Opening, public std::enable_shared_from_this<PlainOpening> {
 public:
     PlainOpening(tcp::socket socket, std::shared_ptr<const Dispatcher> router, const Limits& limits,
@@ -322,6 +326,9 @@ private:
         auto compared = std::min(seen.size(), h2_preface.size());
         bool h2 = seen.substr(0, compared) == h2_preface.substr(0, compared);
         if (h2 && seen.size() < h2_preface.size()) return read();
+        // The request line of the preface ("PRI * HTTP/2.0") is HTTP/2 whatever follows: a preface
+        // broken after it is refused by the HTTP/2 session (GOAWAY with PROTOCOL_ERROR).
+        h2 = h2 || seen.starts_with(h2_preface.substr(0, h2_request_line));
         handed_over_ = true;
         timer_.cancel();
         if (h2)
