@@ -5,13 +5,18 @@
 
 namespace tessaro::sql {
 
+Result<void> begin(Session& session) {
+    if (auto begun = session.execute({"BEGIN TRANSACTION"}); !begun) return std::unexpected(std::move(begun.error()));
+    return {};
+}
+
 Result<void> begin_and_lock(Session& session, std::string_view table) {
     // The table name goes into the text: only a plain identifier is taken.
     const bool plain = !table.empty() && std::ranges::all_of(table, [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     });
     if (!plain) return fail("Ungültiger Tabellenname: \"" + std::string(table) + "\"");
-    if (auto begun = session.execute({"BEGIN TRANSACTION"}); !begun) return std::unexpected(std::move(begun.error()));
+    if (auto begun = begin(session); !begun) return begun;
     auto locked = session.execute({"LOCK TABLE " + std::string(table) + " IN EXCLUSIVE MODE"});
     if (!locked) return std::unexpected(std::move(locked.error()));
     return {};

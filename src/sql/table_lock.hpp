@@ -18,6 +18,10 @@
 
 namespace tessaro::sql {
 
+// Sends BEGIN TRANSACTION. A route's writes go between begin and commit on one session; a failing
+// step ends the sequence (no COMMIT, no ROLLBACK) and the database discards the open transaction
+// when the session closes, so nothing of the request stays written.
+[[nodiscard]] Result<void> begin(Session& session);
 // Sends BEGIN TRANSACTION and LOCK TABLE <table> IN EXCLUSIVE MODE.
 [[nodiscard]] Result<void> begin_and_lock(Session& session, std::string_view table);
 // Sends COMMIT.

@@ -6,6 +6,7 @@
 #include "handler/processes/order_sums_lock.hpp"
 #include "sql/counter_lock.hpp"
 #include "sql/sql.hpp"
+#include "sql/table_lock.hpp"
 
 namespace tessaro::handler {
 
@@ -14,7 +15,7 @@ namespace {
 Result<std::nullptr_t> bind_aid_and_recompute(const UpdateRmAuftragRequest& request) {
     const std::string order = std::to_string(request.order_nr);
     ASSIGN_OR_RETURN(auto session, sql::Session::open());
-    RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+    RETURN_IF_ERROR(sql::begin(session));
 
     std::string bind = "UPDATE Auftragsposition SET RehaNr = " + std::to_string(request.reha_nr) + ", RMSperre = 0";
     if (request.fall_v_nr) bind += ", FallVNr = " + std::to_string(*request.fall_v_nr);
@@ -33,7 +34,7 @@ Result<std::nullptr_t> bind_aid_and_recompute(const UpdateRmAuftragRequest& requ
                                                  order + " ORDER BY LfdNr ASC"}));
     ASSIGN_OR_RETURN(auto positions, sql::rows_to<RmSumsPosition>(rows));
     RETURN_IF_ERROR(session.execute({rm_order_sums_update(request.order_nr, rm_order_sums(positions))}));
-    RETURN_IF_ERROR(session.execute({"COMMIT"}));
+    RETURN_IF_ERROR(sql::commit(session));
     return nullptr;
 }
 

@@ -7,7 +7,7 @@
 namespace tessaro::handler {
 
 Result<void> write_in_transaction(sql::Session& session, std::span<const sql::Statement> writes) {
-    if (auto begun = session.execute({"BEGIN TRANSACTION"}); !begun) return std::unexpected(std::move(begun.error()));
+    RETURN_IF_ERROR(sql::begin(session));
     for (const auto& statement : writes)
         if (auto written = session.execute(statement); !written) return std::unexpected(std::move(written.error()));
     return sql::commit(session);

@@ -120,7 +120,7 @@ Result<std::uint32_t> insert_customer(const InsertCustomerRequest& request) {
     // (and with it a transaction left open) before the next creation may read the counter.
     return sql::with_counter_lock("Nummernkreise/13", [&]() -> Result<std::uint32_t> {
         ASSIGN_OR_RETURN(auto session, sql::Session::open());
-        RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+        RETURN_IF_ERROR(sql::begin(session));
         ASSIGN_OR_RETURN(auto counter, session.execute({std::string(read_counter)}));
         ASSIGN_OR_RETURN(const std::uint32_t last, last_customer_number(counter));
         const std::uint32_t number = last + 1;

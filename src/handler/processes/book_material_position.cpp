@@ -95,7 +95,7 @@ Result<bool> book_material_position(const BookMaterialPositionRequest& request) 
                     reserved -= quantity;
                 }
 
-                RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+                RETURN_IF_ERROR(sql::begin(session));
                 RETURN_IF_ERROR(session.execute({"UPDATE ArtikelFiliale SET Lagerbestand=" + sql::shortest(free) +
                                                  ", Auftragsbestand=" + sql::shortest(reserved) +
                                                  " WHERE FilialeNr=" + branch + " AND IntArtikelNr=" + article}));

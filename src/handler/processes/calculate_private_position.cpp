@@ -7,6 +7,7 @@
 #include "handler/processes/order_sums_lock.hpp"
 #include "sql/counter_lock.hpp"
 #include "sql/sql.hpp"
+#include "sql/table_lock.hpp"
 
 namespace tessaro::handler {
 
@@ -15,7 +16,7 @@ namespace {
 Result<bool> price_and_total(const CalculatePrivatePositionRequest& request) {
     const std::string order = std::to_string(request.order_nr);
     ASSIGN_OR_RETURN(auto session, sql::Session::open());
-    RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+    RETURN_IF_ERROR(sql::begin(session));
     for (const auto& update : request.updates) {
         const std::string price = sql::shortest(update.private_price);
         RETURN_IF_ERROR(session.execute(
@@ -33,7 +34,7 @@ Result<bool> price_and_total(const CalculatePrivatePositionRequest& request) {
                                                  order + " ORDER BY LfdNr ASC"}));
     ASSIGN_OR_RETURN(auto positions, sql::rows_to<PrivateTotalsPosition>(rows));
     RETURN_IF_ERROR(session.execute({private_totals_update(request.order_nr, private_totals(positions))}));
-    RETURN_IF_ERROR(session.execute({"COMMIT"}));
+    RETURN_IF_ERROR(sql::commit(session));
     return true;
 }
 

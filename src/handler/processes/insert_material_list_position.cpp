@@ -20,7 +20,7 @@ Result<bool> insert_material_list_position(const InsertMaterialListPositionReque
         ASSIGN_OR_RETURN(const auto highest_nr, sql::single_number(highest));
         const std::string lfd_nr = std::to_string(highest_nr ? std::uint64_t{*highest_nr} + 1 : 1);
 
-        RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+        RETURN_IF_ERROR(sql::begin(session));
         RETURN_IF_ERROR(session.execute(
             {"INSERT INTO AuftragPosWW (AuftragNr, IntArtikelNr, LfdNr, Menge, EkNetto, VkNetto, Edit, grund_euro, "
              "AKennung, FilialeNr, MengeRetoure, mengenstatistik, Strecke, RMSperre, VGNr, MaterialLNr, LfdNrWW, "

@@ -32,7 +32,8 @@ NumberRange process_range(bool per_branch, std::uint32_t branch_nr) {
                 "Nummernkreis für Vorgänge der Filiale " + branch};
     }
     return {"Nummernkreise/1", "SELECT [Nummernkreise].[Wert] From [Nummernkreise] WHERE [Nummernkreise].[LfdNr] = 1",
-            "UPDATE [Nummernkreise] SET [Nummernkreise].[Wert] = ", " WHERE [Nummernkreise].[LfdNr] = 1", "Nummernkreis für Vorgänge"};
+            "UPDATE [Nummernkreise] SET [Nummernkreise].[Wert] = ", " WHERE [Nummernkreise].[LfdNr] = 1",
+            "Nummernkreis für Vorgänge"};
 }
 
 Result<std::uint32_t> draw_and_insert(const InsertProcessRequest& request, const NumberRange& range) {
@@ -43,7 +44,7 @@ Result<std::uint32_t> draw_and_insert(const InsertProcessRequest& request, const
     if (*last == std::numeric_limits<std::uint32_t>::max()) return internal(range.name + " ist erschöpft");
     const std::uint32_t number = *last + 1;
 
-    RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+    RETURN_IF_ERROR(sql::begin(session));
     RETURN_IF_ERROR(session.execute(
         {"INSERT INTO Vorgang (VorgangNr, Datum, Problem, Vereinbarung, Kundentermin, KundenNr, KlassifizierungId, "
          "InternerVermittler, Zusatztext, KundenTermin_bis, VOSteuerNr, versorgungsartnr, MitarbeiterNr, statusnr, "
@@ -57,7 +58,7 @@ Result<std::uint32_t> draw_and_insert(const InsertProcessRequest& request, const
           sql::optional_param(request.customer_appointment_to), sql::optional_param(request.vo_control_number),
           sql::optional_param(request.supply_type_number), sql::optional_param(request.employee_number)}}));
     RETURN_IF_ERROR(session.execute({range.write_prefix + std::to_string(number) + range.write_suffix}));
-    RETURN_IF_ERROR(session.execute({"COMMIT"}));
+    RETURN_IF_ERROR(sql::commit(session));
     return number;
 }
 

@@ -6,6 +6,7 @@
 #include "handler/processes/order_sums_lock.hpp"
 #include "sql/counter_lock.hpp"
 #include "sql/sql.hpp"
+#include "sql/table_lock.hpp"
 
 namespace tessaro::handler {
 
@@ -23,11 +24,11 @@ Result<bool> recalculate(std::uint32_t order_nr) {
     }
 
     const Copayment copayment = statutory_copayment(positions);
-    RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+    RETURN_IF_ERROR(sql::begin(session));
     for (const auto& write : copayment.writes)
         RETURN_IF_ERROR(session.execute({copayment_position_update(order_nr, write)}));
     RETURN_IF_ERROR(session.execute({copayment_totals_update(order_nr, copayment.totals)}));
-    RETURN_IF_ERROR(session.execute({"COMMIT"}));
+    RETURN_IF_ERROR(sql::commit(session));
     return true;
 }
 

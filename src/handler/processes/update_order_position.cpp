@@ -3,6 +3,7 @@
 #include <string>
 
 #include "sql/sql.hpp"
+#include "sql/table_lock.hpp"
 
 namespace tessaro::handler {
 
@@ -20,7 +21,7 @@ Result<bool> update_order_position(const UpdateOrderPositionRequest& request) {
     }
 
     ASSIGN_OR_RETURN(auto session, sql::Session::open());
-    RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+    RETURN_IF_ERROR(sql::begin(session));
     for (std::size_t i = 0; i < request.updates.size(); ++i) {
         RETURN_IF_ERROR(session.execute(
             {"UPDATE Auftragsposition SET ZKennung = '+', PosText = ? WHERE Auftragsposition.AuftragNr = " +
@@ -28,7 +29,7 @@ Result<bool> update_order_position(const UpdateOrderPositionRequest& request) {
                  " AND Auftragsposition.AUPosition = " + std::to_string(request.updates[i].order_position),
              {texts[i]}}));
     }
-    RETURN_IF_ERROR(session.execute({"COMMIT"}));
+    RETURN_IF_ERROR(sql::commit(session));
     return true;
 }
 

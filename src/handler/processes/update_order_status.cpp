@@ -55,7 +55,7 @@ Result<bool> update_order_status(const UpdateOrderStatusRequest& request) {
                 {request.date, request.text}};
         };
 
-        RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+        RETURN_IF_ERROR(sql::begin(session));
         if (request.delete_order_status_nr) {
             const std::uint32_t status = *request.delete_order_status_nr;
             RETURN_IF_ERROR(session.execute({"DELETE FROM AuftragStatusZuordnung WHERE AuftragNr = " + order +

@@ -3,12 +3,13 @@
 #include <string>
 
 #include "sql/sql.hpp"
+#include "sql/table_lock.hpp"
 
 namespace tessaro::handler {
 
 Result<bool> update_place_of_application(const UpdatePlaceOfApplicationRequest& request) {
     ASSIGN_OR_RETURN(auto session, sql::Session::open());
-    RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+    RETURN_IF_ERROR(sql::begin(session));
     for (const auto& entry : request.updates) {
         RETURN_IF_ERROR(
             session.execute({"UPDATE AuftragsPosition SET AnwendungsOrt = ? WHERE AuftragsPosition.AuftragNr = " +
@@ -16,7 +17,7 @@ Result<bool> update_place_of_application(const UpdatePlaceOfApplicationRequest& 
                                  " AND AuftragsPosition.AUPosition = " + std::to_string(entry.order_position),
                              {sql::optional_param(entry.identifier)}}));
     }
-    RETURN_IF_ERROR(session.execute({"COMMIT"}));
+    RETURN_IF_ERROR(sql::commit(session));
     return true;
 }
 

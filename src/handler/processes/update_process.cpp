@@ -65,10 +65,10 @@ Result<bool> update(const UpdateProcessRequest& request, const std::string& chan
             std::to_string(request.logged_in_employee_nr) + ", '" + change_time + "')"};
     }
 
-    RETURN_IF_ERROR(session.execute({"BEGIN TRANSACTION"}));
+    RETURN_IF_ERROR(sql::begin(session));
     if (protocol) RETURN_IF_ERROR(session.execute(*protocol));
     RETURN_IF_ERROR(session.execute(process_update(request, change_time)));
-    RETURN_IF_ERROR(session.execute({"COMMIT"}));
+    RETURN_IF_ERROR(sql::commit(session));
     return true;
 }
 
