@@ -87,15 +87,9 @@ int watch_statement(void* data, int action, const char*, const char*, const char
     return SQLITE_OK;
 }
 
-// The last connection to a file to close removes the file's write-ahead log, by its name. When
-// the name now belongs to another file (the database was replaced), that file's log stays.
+// (The last connection to a file to close writes the write-ahead log back and removes it, by
+// name; SQLite skips both when the file has been replaced under that name meanwhile.)
 void close_database(OpenDatabase* open) {
-    struct stat now {};
-    if (::stat(open->path.c_str(), &now) != 0 || static_cast<std::uint64_t>(now.st_dev) != open->device ||
-        static_cast<std::uint64_t>(now.st_ino) != open->inode) {
-        int keep = 1;
-        sqlite3_file_control(open->db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
-    }
     sqlite3_close_v2(open->db);
     delete open;
 }
