@@ -134,7 +134,8 @@ strace -f -c -o "$work/strace.txt" -p "$pid" 2>/dev/null &
 tracer=$!
 sleep 1
 requests
-kill -INT "$tracer"; wait "$tracer" 2>/dev/null || true; tracer=""
+kill -INT "$tracer" 2>/dev/null || true; wait "$tracer" 2>/dev/null || true; tracer=""
+[ -s "$work/strace.txt" ] || { echo "$0: strace could not attach to the service" >&2; exit 1; }
 syscall_counts "$work/strace.txt" >"$work/service.calls"
 stop
 
@@ -152,9 +153,9 @@ if [ "$callgrind" = 1 ]; then
   rm -rf "$work/logs"
   start valgrind --tool=callgrind --callgrind-out-file="$work/service.cg" --dump-instr=no
   h2load --h1 -n 20 -c 1 -d "$work/body" -H "Authorization: Bearer $token" "$url" >/dev/null
-  callgrind_control -z "$pid" >/dev/null
+  callgrind_control -z "$pid" >/dev/null 2>&1
   requests
-  callgrind_control -d "$pid" >/dev/null
+  callgrind_control -d "$pid" >/dev/null 2>&1
   service_instructions="$(instructions "$work/service.cg.1")"
   stop
   valgrind --tool=callgrind --callgrind-out-file="$work/floor1.cg" "$floor" --lookups=1 >/dev/null 2>&1
@@ -194,9 +195,9 @@ if [ -n "$service_instructions" ]; then
 fi
 # System calls per request by kind, the service beside the floor, most frequent first.
 awk -v n="$count" '
-  FILENAME ~ /service/ { service[$1] = $2; names[$1] = 1 }
-  FILENAME ~ /floorn/ { floor[$1] += $2; names[$1] = 1 }
-  FILENAME ~ /floor1/ { floor[$1] -= $2; names[$1] = 1 }
+  FILENAME ~ /service\.calls$/ { service[$1] = $2; names[$1] = 1 }
+  FILENAME ~ /floorn\.calls$/ { floor[$1] += $2; names[$1] = 1 }
+  FILENAME ~ /floor1\.calls$/ { floor[$1] -= $2; names[$1] = 1 }
   END { for (name in names) printf "%s %.2f %.2f\n", name, service[name] / n, floor[name] / n }' \
   "$work/service.calls" "$work/floorn.calls" "$work/floor1.calls" >"$work/calls"
 awk -v n="$count" '{ s += $2; f += $3 } END {
