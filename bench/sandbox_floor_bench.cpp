@@ -7,11 +7,15 @@
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "handler/aids/get_rehamittel.hpp"
 #include "sql/sql.hpp"
@@ -46,6 +50,27 @@ void connect_only(benchmark::State& state) {
 }
 BENCHMARK(connect_only)->Unit(benchmark::kMicrosecond);
 
+double cpu_seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// --lookups=N: exactly N lookups after one to warm up, then "lookups N user_us U sys_us S" (CPU per
+// lookup), for instruction and system-call counts under callgrind or strace beside the service's.
+int counted_lookups(long count) {
+    const tessaro::handler::RmRequest request{"815001", false, true, false};
+    if (auto aid = tessaro::handler::get_rehamittel(request); !aid || aid->reha_nr != 4703u) return 1;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    for (long i = 0; i < count; ++i) {
+        auto aid = tessaro::handler::get_rehamittel(request);
+        if (!aid || aid->reha_nr != 4703u) return 1;
+    }
+    getrusage(RUSAGE_SELF, &after);
+    const double n = static_cast<double>(count);
+    std::printf("lookups %ld user_us %.1f sys_us %.1f\n", count,
+                (cpu_seconds(after.ru_utime) - cpu_seconds(before.ru_utime)) * 1e6 / n,
+                (cpu_seconds(after.ru_stime) - cpu_seconds(before.ru_stime)) * 1e6 / n);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,10 +89,19 @@ int main(int argc, char** argv) {
     spdlog::register_logger(
         std::make_shared<spdlog::logger>("tessaro::sql", std::make_shared<spdlog::sinks::null_sink_mt>()));
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    int status = 0;
+    constexpr std::string_view lookups_option = "--lookups=";
+    if (argc == 2 && std::string_view(argv[1]).starts_with(lookups_option)) {
+        const std::string_view number = std::string_view(argv[1]).substr(lookups_option.size());
+        long count = 0;
+        const auto [end, err] = std::from_chars(number.data(), number.data() + number.size(), count);
+        status = err == std::errc{} && end == number.data() + number.size() && count > 0 ? counted_lookups(count) : 2;
+    } else {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
-    return 0;
+    return status;
 }

@@ -43,11 +43,24 @@ struct Environment {
     SQLINTEGER odbc_version = SQL_OV_ODBC3;
 };
 
+// An open SQLite connection with what the driver set up on it. When its ODBC connection ends,
+// the driver keeps it for the next ODBC connection to the same file, so that the next one does
+// not open the file and read the schema again (the business database, a server, keeps its
+// catalogue in memory too), unless a statement changed what a new connection starts with.
+struct OpenDatabase {
+    sqlite3* db = nullptr;
+    std::string path;
+    std::uint64_t device = 0;  // the file it was opened on: a file replaced under the same name
+    std::uint64_t inode = 0;   // gets connections of its own
+    bool reusable = true;      // cleared by a PRAGMA, ATTACH/DETACH or a temporary object
+};
+
 struct Connection {
     HandleTag tag = HandleTag::connection;
     Diagnostics diag;
     Environment* env = nullptr;
-    sqlite3* db = nullptr;
+    sqlite3* db = nullptr;  // open->db while connected
+    OpenDatabase* open = nullptr;
     std::string database;
     int lock_wait_ms = 30000;
     // Nesting depth of BEGIN TRANSACTION; the SQLite transaction itself starts with the next

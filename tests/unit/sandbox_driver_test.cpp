@@ -674,6 +674,55 @@ TEST_F(SandboxDriver, DisconnectWithoutCommitDiscardsTheTransaction) {
     EXPECT_EQ(sqlite_column(db_, "SELECT count(*) FROM WVZusatz"), std::vector<std::string>{"1"});
 }
 
+// The driver keeps the SQLite connection of an ended session for the next one on the same file;
+// each session still starts as on a new connection.
+TEST_F(SandboxDriver, EachSessionStartsAsOnANewConnection) {
+    {
+        auto s = session();
+        ASSERT_FALSE(s->run("CREATE TEMP TABLE scratch (n INTEGER)").error);
+        ASSERT_FALSE(s->run("PRAGMA case_sensitive_like=OFF").error);
+        ASSERT_FALSE(s->run("SELECT count(*) FROM Texte").error);
+    }
+    {
+        auto s = session();
+        const Outcome scratch = s->run("SELECT n FROM scratch");
+        ASSERT_TRUE(scratch.error);
+        EXPECT_EQ(scratch.error->state, "42S02");
+        EXPECT_EQ(s->run("SELECT KundenNr FROM Kunden WHERE NAME1 LIKE 'm%'").rows, (std::vector<Row>{{v("3")}}));
+    }
+    // A column whose type another connection changed meanwhile is converted by its new type.
+    sqlite_exec(db_, "DROP TABLE Texte; CREATE TABLE Texte (Nr VARCHAR(10), Inhalt TEXT)");
+    {
+        auto s = session();
+        const Outcome out = s->run("SELECT Inhalt FROM Texte WHERE Nr = ?", {v("abc")});
+        ASSERT_FALSE(out.error) << out.error->message;
+        EXPECT_TRUE(out.rows.empty());
+    }
+}
+
+// A database file replaced under its name while the driver keeps a connection to the old one (as
+// scripts/sandbox-db does: the old log files removed, the new file renamed into place).
+TEST_F(SandboxDriver, ReplacedDatabaseFileIsTheOneUsed) {
+    auto old_session = session();
+    ASSERT_FALSE(old_session->run("SELECT count(*) FROM Kunden").error);
+    const std::string other = (dir_ / "other.db").string();
+    sqlite_exec(other, "CREATE TABLE Texte (Nr INTEGER PRIMARY KEY, Inhalt TEXT)");
+    fs::remove(db_ + "-wal");
+    fs::remove(db_ + "-shm");
+    fs::rename(other, db_);
+    {
+        auto s = session();
+        ASSERT_FALSE(s->run("INSERT INTO Texte (Nr, Inhalt) VALUES (1, 'neu')").error);
+        EXPECT_EQ(s->run("SELECT count(*) FROM Kunden").error.value_or(Diag{}).state, "42S02");
+    }
+    old_session.reset();  // the old file's connection ends after the new file's
+    {
+        auto s = session();
+        EXPECT_EQ(s->run("SELECT Inhalt FROM Texte").rows, (std::vector<Row>{{v("neu")}}));
+    }
+    EXPECT_EQ(sqlite_column(db_, "SELECT Inhalt FROM Texte"), std::vector<std::string>{"neu"});
+}
+
 TEST_F(SandboxDriver, DisconnectEndsOpenStatements) {
     auto s = session();
     SQLHSTMT stmt = SQL_NULL_HANDLE;
