@@ -105,7 +105,7 @@ public:
 
     void start() {
         id_ = connections_->adopt(this->weak_from_this());
-        if (connections_->stopping()) stop();
+        if (auto ending = connections_->ending()) stop(*ending);
         if constexpr (plain) {
             beast::error_code ignored;
             stream_.non_blocking(true, ignored);
@@ -114,11 +114,15 @@ public:
                        [self = this->shared_from_this()] { self->guarded([&] { self->read_header(); }); });
     }
 
-    // A request already received (read, or waiting in the socket) is answered first.
-    void stop() override {
-        asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+    // A request already received (read, or waiting in the socket) is answered first, as the
+    // connection's last. On a handover an idle connection waits a moment for a request its client
+    // may be sending already.
+    void stop(Ending ending) override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this(), ending] {
             self->stopping_ = true;
-            self->close_if_nothing_received();
+            self->ending_ = ending;
+            if (ending == Ending::now) return self->close_if_nothing_received();
+            if (self->idle_ && !self->closing_) self->set_deadline(Wait::idle, self->limits_.handover_idle);
         });
     }
 
@@ -175,11 +179,13 @@ private:
 
     void read_header() {
         in_request_ = false;
-        if (stopping_ && nothing_received()) return close();
+        if (stopping_ && ending_ == Ending::now && nothing_received()) return close();
         set_idle(buffer_.size() == 0);
         // A new connection's first head must arrive within the head limit; between requests the
         // connection may stay idle for the idle limit, then the head limit runs from its first byte.
-        if (idle_ && served_ > 0)
+        if (idle_ && stopping_)
+            set_deadline(Wait::idle, limits_.handover_idle);
+        else if (idle_ && served_ > 0)
             set_deadline(Wait::idle, limits_.idle);
         else
             set_deadline(Wait::head, limits_.head);
@@ -457,6 +463,7 @@ private:
     bool in_request_ = false;  // a request head is parsed and not yet answered
     bool idle_ = true;
     bool stopping_ = false;
+    Ending ending_ = Ending::now;
     bool reading_body_ = false;
     bool timer_armed_ = false;
     bool closing_ = false;

@@ -123,7 +123,8 @@ public:
           connections_(std::move(connections)),
           deadline_timer_(executor),
           idle_timer_(executor),
-          linger_timer_(executor) {}
+          linger_timer_(executor),
+          goaway_timer_(executor) {}
 
     ~H2Session() override {
         if (session_) nghttp2_session_del(session_);
@@ -132,24 +133,38 @@ public:
 
     void start() {
         id_ = connections_->adopt(weak_from_this());
-        if (connections_->stopping()) stop();
+        if (auto ending = connections_->ending()) stop(*ending);
         asio::dispatch(executor_, [self = shared_from_this()] { self->guarded([&] { self->open(); }); });
     }
 
-    void stop() override {
-        asio::post(executor_, [self = shared_from_this()] {
+    // The GOAWAY names the last stream begun: the client opens no new ones, and requests already
+    // answered are not read further. On a handover a shutdown notice comes first (a GOAWAY naming
+    // no stream yet): the client stops beginning streams on this connection, and the streams it
+    // began meanwhile are still served; the final GOAWAY follows after Limits::handover_idle.
+    void stop(Ending ending) override {
+        asio::post(executor_, [self = shared_from_this(), ending] {
             if (self->closed_ || self->finishing_ || self->stopping_ || !self->session_) return;
-            // Streams up to the last one begun are finished; the client opens no new ones, and
-            // requests already answered are not read further.
             self->stopping_ = true;
-            for (auto& stream : self->streams_) {
-                if (stream.answered) self->refuse_rest_after_answer(stream);
-            }
-            nghttp2_submit_goaway(self->session_, NGHTTP2_FLAG_NONE,
-                                  nghttp2_session_get_last_proc_stream_id(self->session_), NGHTTP2_NO_ERROR, nullptr,
-                                  0);
-            self->flush();
+            if (ending == Ending::now) return self->go_away();
+            self->guarded([&] {
+                if (nghttp2_submit_shutdown_notice(self->session_) != 0) return self->go_away();
+                self->flush();
+                self->goaway_timer_.expires_after(self->limits_.handover_idle);
+                self->goaway_timer_.async_wait([self](beast::error_code ec) {
+                    if (!ec) self->guarded([&] { self->go_away(); });
+                });
+            });
         });
+    }
+
+    void go_away() {
+        if (closed_ || finishing_) return;
+        for (auto& stream : streams_) {
+            if (stream.answered) refuse_rest_after_answer(stream);
+        }
+        nghttp2_submit_goaway(session_, NGHTTP2_FLAG_NONE, nghttp2_session_get_last_proc_stream_id(session_),
+                              NGHTTP2_NO_ERROR, nullptr, 0);
+        flush();
     }
 
     void close_if_idle() override {
@@ -336,6 +351,7 @@ private:
         deadline_timer_.cancel();
         idle_timer_.cancel();
         linger_timer_.cancel();
+        goaway_timer_.cancel();
         close_socket();
     }
 
@@ -649,6 +665,7 @@ private:
     asio::steady_timer idle_timer_;
     std::chrono::steady_clock::time_point idle_since_;
     asio::steady_timer linger_timer_;
+    asio::steady_timer goaway_timer_;  // from the shutdown notice to the final GOAWAY
     std::array<std::uint8_t, read_size> input_;
     std::string output_;
     std::size_t id_ = 0;

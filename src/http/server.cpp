@@ -29,7 +29,7 @@ std::size_t ConnectionSet::add(std::weak_ptr<Connection> connection) {
     std::size_t id = 0;
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) return 0;
+        if (ending_) return 0;
         if (connections_.size() >= cap_) {
             for (auto& [other, weak] : connections_) {
                 auto candidate = weak.lock();
@@ -67,15 +67,16 @@ void ConnectionSet::remove(std::size_t id) {
     if (connections_.empty()) empty_.notify_all();
 }
 
-void ConnectionSet::stop_all() {
+void ConnectionSet::stop_all(Ending ending) {
     std::vector<std::shared_ptr<Connection>> live;
     {
         std::lock_guard lock(mutex_);
-        stopping_ = true;
+        if (ending_) return;
+        ending_ = ending;
         for (auto& [id, weak] : connections_)
             if (auto connection = weak.lock()) live.push_back(std::move(connection));
     }
-    for (auto& connection : live) connection->stop();
+    for (auto& connection : live) connection->stop(ending);
 }
 
 void ConnectionSet::wait_empty(std::chrono::steady_clock::duration at_most) {
@@ -83,45 +84,67 @@ void ConnectionSet::wait_empty(std::chrono::steady_clock::duration at_most) {
     empty_.wait_for(lock, at_most, [this] { return connections_.empty(); });
 }
 
-bool ConnectionSet::stopping() const {
+std::optional<Ending> ConnectionSet::ending() const {
     std::lock_guard lock(mutex_);
-    return stopping_;
+    return ending_;
 }
 
-Server::Server(asio::io_context& io, std::shared_ptr<const Dispatcher> router, tcp::endpoint endpoint,
-               std::shared_ptr<asio::ssl::context> tls, Limits limits)
-    : io_(io),
-      router_(std::move(router)),
-      endpoint_(endpoint),
-      tls_(std::move(tls)),
-      limits_(limits),
-      acceptor_(asio::make_strand(io)),
-      accept_pause_(acceptor_.get_executor()),
-      connections_(std::make_shared<ConnectionSet>(limits_.connections ? limits_.connections
-                                                                       : connection_cap(current_file_limit()))) {}
+Listener::Listener(asio::io_context& io, tcp::endpoint endpoint)
+    : io_(io), endpoint_(endpoint), acceptor_(asio::make_strand(io)), accept_pause_(acceptor_.get_executor()) {}
 
-Server::~Server() { stop(std::chrono::seconds(0)); }
+Listener::~Listener() { close(); }
 
-Result<void> Server::listen() {
+Result<void> Listener::open() {
+    if (opened_) return {};
     boost::system::error_code ec;
     acceptor_.open(endpoint_.protocol(), ec);
     if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) acceptor_.bind(endpoint_, ec);
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
         return fail("Failed to listen on " + endpoint_.address().to_string() + ":" + std::to_string(endpoint_.port()) +
                     ": " + ec.message());
     }
+    opened_ = true;
     asio::post(acceptor_.get_executor(), [this] { accept(); });
     return {};
 }
 
-unsigned short Server::port() const {
+bool Listener::is_open() const { return opened_; }
+
+unsigned short Listener::port() const {
     boost::system::error_code ec;
     return acceptor_.local_endpoint(ec).port();
 }
 
-void Server::accept() {
+void Listener::serve(std::shared_ptr<const Serving> serving) {
+    std::lock_guard lock(mutex_);
+    serving_ = std::move(serving);
+}
+
+bool Listener::serves(const std::shared_ptr<const Serving>& serving) const {
+    std::lock_guard lock(mutex_);
+    return serving_ == serving;
+}
+
+void Listener::close() {
+    if (!opened_) return;
+    opened_ = false;
+    std::promise<void> closed;
+    asio::post(acceptor_.get_executor(), [this, &closed] {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        accept_pause_.cancel();
+        closed.set_value();
+    });
+    closed.get_future().wait();
+    std::lock_guard lock(mutex_);  // a connection accepted before has reached its instance
+    serving_.reset();
+}
+
+void Listener::accept() {
     acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
         if (ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system ||
@@ -129,10 +152,17 @@ void Server::accept() {
             return pause_accepting(ec);
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
-            try {
-                serve_connection(std::move(socket), router_, limits_, tls_, connections_);
-            } catch (const std::bad_alloc&) {
-                // No memory for this connection: it closes (the socket with it), accepting goes on.
+            // Under the lock: once serve() has handed the listener over, no connection reaches
+            // the previous instance any more (its set may be stopping and would refuse it). A
+            // listener is served from before it opens until it closes.
+            std::lock_guard lock(mutex_);
+            if (serving_) {
+                try {
+                    serve_connection(std::move(socket), serving_->router, serving_->limits, serving_->tls,
+                                     serving_->connections);
+                } catch (const std::bad_alloc&) {
+                    // No memory for this connection: it closes (the socket with it), accepting goes on.
+                }
             }
         }
         accept();
@@ -141,17 +171,46 @@ void Server::accept() {
 
 // Out of file descriptors (or kernel memory): accepting again at once would fail again at once, so
 // it pauses for a moment, while connections finish and close. One warning a minute at most.
-void Server::pause_accepting(const boost::system::error_code& ec) {
+void Listener::pause_accepting(const boost::system::error_code& ec) {
     auto now = std::chrono::steady_clock::now();
     if (last_warning_ == std::chrono::steady_clock::time_point{} || now - last_warning_ >= std::chrono::minutes(1)) {
         last_warning_ = now;
+        std::size_t open = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (serving_) open = serving_->connections->size();
+        }
         log::get("tessaro")->warn("Cannot accept connections ({}): accepting paused for 100 ms; {} connections open",
-                                  ec.message(), connections_->size());
+                                  ec.message(), open);
     }
     accept_pause_.expires_after(std::chrono::milliseconds(100));
     accept_pause_.async_wait([this](boost::system::error_code ec) {
         if (!ec && acceptor_.is_open()) accept();
     });
+}
+
+namespace {
+std::shared_ptr<const Serving> serving_of(std::shared_ptr<const Dispatcher> router,
+                                          std::shared_ptr<asio::ssl::context> tls, Limits limits) {
+    auto cap = limits.connections ? limits.connections : connection_cap(current_file_limit());
+    return std::make_shared<const Serving>(
+        Serving{std::move(router), std::move(tls), limits, std::make_shared<ConnectionSet>(cap)});
+}
+}  // namespace
+
+Server::Server(asio::io_context& io, std::shared_ptr<const Dispatcher> router, tcp::endpoint endpoint,
+               std::shared_ptr<asio::ssl::context> tls, Limits limits)
+    : Server(std::make_shared<Listener>(io, endpoint), std::move(router), std::move(tls), limits) {}
+
+Server::Server(std::shared_ptr<Listener> listener, std::shared_ptr<const Dispatcher> router,
+               std::shared_ptr<asio::ssl::context> tls, Limits limits)
+    : listener_(std::move(listener)), serving_(serving_of(std::move(router), std::move(tls), limits)) {}
+
+Server::~Server() { stop(std::chrono::seconds(0)); }
+
+Result<void> Server::listen() {
+    listener_->serve(serving_);  // before the first connection can be accepted
+    return listener_->open();
 }
 
 std::size_t connection_cap(std::size_t files) {
@@ -176,16 +235,10 @@ std::size_t raise_file_limit() {
 }
 
 void Server::stop(std::chrono::steady_clock::duration grace) {
-    std::promise<void> closed;
-    asio::post(acceptor_.get_executor(), [this, &closed] {
-        boost::system::error_code ignored;
-        acceptor_.close(ignored);
-        accept_pause_.cancel();
-        closed.set_value();
-    });
-    closed.get_future().wait();
-    connections_->stop_all();
-    connections_->wait_empty(grace);
+    bool handed_over = !listener_->serves(serving_);
+    if (!handed_over) listener_->close();
+    serving_->connections->stop_all(handed_over ? Ending::handover : Ending::now);
+    serving_->connections->wait_empty(grace);
 }
 
 namespace {
@@ -236,13 +289,18 @@ public:
         });
     }
 
-    void stop() override {
+    // On a handover the handshake goes on (within its limit): the session then answers the
+    // connection's first request as its last.
+    void stop(Ending ending) override {
+        if (ending == Ending::handover) return;
+        close_if_idle();
+    }
+
+    void close_if_idle() override {
         asio::post(stream_.get_executor(), [self = shared_from_this()] {
             if (!self->handed_over_) self->close();
         });
     }
-
-    void close_if_idle() override { stop(); }
 
 private:
     void on_handshake(beast::error_code ec) {
@@ -293,9 +351,23 @@ public:
         read();
     }
 
+    // On a handover the first bytes may come within Limits::handover_idle; the session then
+    // answers that request as the connection's last.
+    void stop(Ending ending) override {
+        if (ending == Ending::now) return close_if_idle();
+        asio::post(socket_.get_executor(), [self = shared_from_this()] {
+            if (self->handed_over_) return;
+            if (self->timer_.expiry() - std::chrono::steady_clock::now() <= self->limits_.handover_idle) return;
+            self->timer_.expires_after(self->limits_.handover_idle);
+            self->timer_.async_wait([self](beast::error_code ec) {
+                if (!ec && !self->handed_over_) self->close();
+            });
+        });
+    }
+
     // Bytes already received are the start of a request: it is read and answered. The read in
     // progress is cancelled; its completion decides (bytes it may already hold are not lost).
-    void stop() override {
+    void close_if_idle() override {
         asio::post(socket_.get_executor(), [self = shared_from_this()] {
             if (self->handed_over_) return;
             self->checking_ = true;
@@ -303,8 +375,6 @@ public:
             self->socket_.cancel(ignored);
         });
     }
-
-    void close_if_idle() override { stop(); }
 
 private:
     void read() {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "error.hpp"
@@ -37,6 +38,20 @@ struct Limits {
     // left for database connections, files and logs. Beyond it an idle connection makes room
     // for the new one, or else the new one is closed at once.
     std::size_t connections = 0;
+    // After its instance handed the listener over (a restart), an idle connection stays open this
+    // long for a request its client may be sending already, and answers it as its last.
+    std::chrono::steady_clock::duration handover_idle = std::chrono::seconds(1);
+};
+
+// How the connections of an instance end when it stops.
+enum class Ending {
+    // The service ends: requests already received are answered, idle connections close at once.
+    now,
+    // The listener serves on with the next instance (a restart): requests already received, and
+    // the next one a client sends within Limits::handover_idle, are answered as the connection's
+    // last (HTTP/1.1: Connection: close; HTTP/2: GOAWAY, streams begun before it are finished).
+    // A client then opens a new connection, which the next instance accepts.
+    handover,
 };
 
 // The connection cap for an open-file limit of `files` (see Limits::connections).
@@ -52,8 +67,9 @@ std::size_t raise_file_limit();
 class Connection {
 public:
     virtual ~Connection() = default;
-    // Stop taking new requests: requests already received are answered, then the connection closes.
-    virtual void stop() = 0;
+    // Stop taking new requests: requests already received are answered, then the connection
+    // closes (see Ending).
+    virtual void stop(Ending ending) = 0;
     // Closes the connection if it is still idle (nothing of a next request received), to make
     // room under the connection cap.
     virtual void close_if_idle() = 0;
@@ -73,9 +89,11 @@ public:
     // (the caller then stops it, so that a request already received is answered).
     std::size_t adopt(std::weak_ptr<Connection> connection);
     void remove(std::size_t id);
-    void stop_all();
+    void stop_all(Ending ending);
     void wait_empty(std::chrono::steady_clock::duration at_most);
-    bool stopping() const;
+    // How the set's connections end, once it is stopping.
+    std::optional<Ending> ending() const;
+    bool stopping() const { return ending().has_value(); }
 
 private:
     mutable std::mutex mutex_;
@@ -83,40 +101,85 @@ private:
     std::unordered_map<std::size_t, std::weak_ptr<Connection>> connections_;
     std::size_t next_ = 1;
     std::size_t cap_;
-    bool stopping_ = false;
+    std::optional<Ending> ending_;
 };
 
-class Server {
-public:
-    // `tls` null: plain HTTP.
-    Server(boost::asio::io_context& io, std::shared_ptr<const Dispatcher> router,
-           boost::asio::ip::tcp::endpoint endpoint, std::shared_ptr<boost::asio::ssl::context> tls = nullptr,
-           Limits limits = {});
-    ~Server();
+// What an accepted connection is served with: the instance's routes, TLS and limits, and the
+// set it joins.
+struct Serving {
+    std::shared_ptr<const Dispatcher> router;
+    std::shared_ptr<boost::asio::ssl::context> tls;
+    Limits limits;
+    std::shared_ptr<ConnectionSet> connections;
+};
 
-    // Binds and starts accepting. Fails when the address cannot be bound.
-    [[nodiscard]] Result<void> listen();
+// A listening socket and its accept loop. Each accepted connection is served by the instance the
+// listener serves at that moment; a restart hands the listener to the next instance, so the
+// socket never closes and connections waiting in its queue are kept.
+class Listener {
+public:
+    Listener(boost::asio::io_context& io, boost::asio::ip::tcp::endpoint endpoint);
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    // Binds and starts accepting (once). Fails when the address cannot be bound.
+    [[nodiscard]] Result<void> open();
+    bool is_open() const;
+    const boost::asio::ip::tcp::endpoint& endpoint() const { return endpoint_; }
     // The port actually bound (useful with port 0).
     unsigned short port() const;
-    // Connections open now.
-    std::size_t connections() const { return connections_->size(); }
-    // Stops accepting, lets answers in flight finish, closes every connection; returns when done
-    // (connections that do not finish within `grace` are closed regardless).
-    void stop(std::chrono::steady_clock::duration grace = std::chrono::seconds(10));
+    // From its return on, accepted connections are served with `serving`.
+    void serve(std::shared_ptr<const Serving> serving);
+    // Whether connections are served with `serving` now.
+    bool serves(const std::shared_ptr<const Serving>& serving) const;
+    // Stops accepting and closes the socket; returns when no accepted connection is on its way to
+    // an instance any more.
+    void close();
 
 private:
     void accept();
     void pause_accepting(const boost::system::error_code& ec);
 
     boost::asio::io_context& io_;
-    std::shared_ptr<const Dispatcher> router_;
     boost::asio::ip::tcp::endpoint endpoint_;
-    std::shared_ptr<boost::asio::ssl::context> tls_;
-    Limits limits_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer accept_pause_;
     std::chrono::steady_clock::time_point last_warning_{};
-    std::shared_ptr<ConnectionSet> connections_;
+    mutable std::mutex mutex_;  // guards serving_ and the hand-off of an accepted connection to it
+    std::shared_ptr<const Serving> serving_;
+    bool opened_ = false;
+};
+
+// One server instance: its routes, TLS and limits, serving the connections of a listener.
+class Server {
+public:
+    // `tls` null: plain HTTP. The server has a listener of its own on `endpoint`.
+    Server(boost::asio::io_context& io, std::shared_ptr<const Dispatcher> router,
+           boost::asio::ip::tcp::endpoint endpoint, std::shared_ptr<boost::asio::ssl::context> tls = nullptr,
+           Limits limits = {});
+    // The server takes over `listener` (open already, or opened by listen()) from whichever
+    // instance served it.
+    Server(std::shared_ptr<Listener> listener, std::shared_ptr<const Dispatcher> router,
+           std::shared_ptr<boost::asio::ssl::context> tls = nullptr, Limits limits = {});
+    ~Server();
+
+    // Opens the listener if it is not open yet and serves its connections from now on. Fails
+    // when the address cannot be bound.
+    [[nodiscard]] Result<void> listen();
+    // The port actually bound (useful with port 0).
+    unsigned short port() const { return listener_->port(); }
+    // Connections open now.
+    std::size_t connections() const { return serving_->connections->size(); }
+    // Lets answers in flight finish and ends every connection; returns when done, or after
+    // `grace` (connections still busy then finish on their own). If the listener still serves
+    // this instance, it closes first (Ending::now); if another instance has taken it over, the
+    // connections end as a handover (Ending::handover).
+    void stop(std::chrono::steady_clock::duration grace = std::chrono::seconds(10));
+
+private:
+    std::shared_ptr<Listener> listener_;
+    std::shared_ptr<const Serving> serving_;
 };
 
 // Starts serving an accepted socket (plain: HTTP/1.1, or HTTP/2 with prior knowledge;

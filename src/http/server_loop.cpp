@@ -14,6 +14,10 @@ Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::thread_po
                              const std::atomic<bool>& terminating, const ApiConfig& (*config_of)(),
                              DispatcherFactory make_dispatcher) {
     auto logger = log::get("tessaro");
+    // The listening socket outlives the instances: each takes it over from the one before, which
+    // then ends its connections as a handover (their clients come back to the new instance).
+    std::shared_ptr<Listener> listener;
+    std::unique_ptr<Server> previous;
     while (!terminating) {
         logger->info("STARTING SERVER");
         const ApiConfig& config = config_of();
@@ -29,11 +33,15 @@ Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::thread_po
         auto tls = load_tls("cert.pem", "key.pem");
         logger->info("LISTENING ON PORT {}", config.rest_port);
         if (!tls) logger->warn("CURRENTLY ONLY HTTP, NO CERTIFICATE FOUND OR CERTIFICATE IS WRONG");
-        Server server(io, router, *endpoint, tls);
-        if (auto listening = server.listen(); !listening) return std::unexpected(listening.error());
+        if (!listener || listener->endpoint() != *endpoint) listener = std::make_shared<Listener>(io, *endpoint);
+        auto server = std::make_unique<Server>(listener, router, tls);
+        if (auto listening = server->listen(); !listening) return std::unexpected(listening.error());
+        if (previous) previous->stop();  // the instance before ends its connections (within its grace period)
+        previous.reset();
         handle->wait();
-        server.stop();
+        previous = std::move(server);
     }
+    if (previous) previous->stop();
     return {};
 }
 

@@ -133,6 +133,16 @@ CertificateFiles TestCa::issue(long serial, KeyForm form, const char* names) con
                             key_pem(key.get(), form != KeyForm::pkcs8_ec)};
 }
 
+CertificateFiles TestCa::renew(const CertificateFiles& files, long serial) const {
+    BIO* in = BIO_new_mem_buf(files.key.data(), static_cast<int>(files.key.size()));
+    Key key(PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr));
+    BIO_free(in);
+    if (!key) throw std::runtime_error("key not readable");
+    Cert leaf = make_cert(key.get(), "localhost", serial, keys_->intermediate.get(), keys_->intermediate_key.get(),
+                          false, "DNS:localhost,IP:127.0.0.1");
+    return CertificateFiles{cert_pem(leaf.get()) + cert_pem(keys_->intermediate.get()), files.key};
+}
+
 std::string unrelated_key_pem() { return key_pem(ec_key().get(), false); }
 
 std::string encrypted_key_pem(const std::string& pem) {

@@ -38,6 +38,9 @@ public:
     CertificateFiles issue(long serial, KeyForm form = KeyForm::pkcs8_ec,
                            const char* names = "DNS:localhost,IP:127.0.0.1") const;
 
+    // A new certificate (this serial number, for localhost and 127.0.0.1) for the key of `files`.
+    CertificateFiles renew(const CertificateFiles& files, long serial) const;
+
 private:
     struct Keys;
     std::unique_ptr<Keys> keys_;

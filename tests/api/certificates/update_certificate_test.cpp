@@ -1,9 +1,14 @@
 // /update_certificate: the chain a TLS host presents (openssl s_server with a leaf and its
 // intermediate from a test root) becomes cert.pem when it is trusted, names the host and belongs to
 // key.pem; everything else is a 500 with an ERROR line, and the files and the server stay as they were.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "../https_certificates.hpp"
@@ -196,6 +201,136 @@ TEST_F(UpdateCertificate, WithoutAUsableKeyNothingIsTaken) {
         EXPECT_EQ(reply.status, 500);
         EXPECT_EQ(message_of(reply.body), c.message);
         EXPECT_FALSE(std::filesystem::exists(service.dir() / "cert.pem"));
+    }
+}
+
+// A client that sends GET /version over one kept-alive connection (or HTTP/2 stream after
+// stream) until told to stop, as libcurl does: when the server closes the connection after an
+// answer, or sends GOAWAY, the next request goes over a new connection.
+class SteadyClient {
+public:
+    // `fresh`: a new connection for every request (the client closes it after the answer).
+    SteadyClient(const Service& service, const TestCa& ca, long http_version, bool fresh)
+        : url_("https://127.0.0.1:" + std::to_string(service.port()) + "/version"),
+          authorization_("Authorization: Bearer " + service.token()),
+          ca_file_(ca.root_file().string()),
+          http_version_(http_version),
+          fresh_(fresh),
+          thread_([this] { run(); }) {}
+    ~SteadyClient() { finish(); }
+
+    void finish() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    long answered() const { return answered_; }
+    long failed() const { return failed_; }
+    long refused() const { return refused_; }
+    long connections() const { return connections_; }
+    std::string first_failure() const {
+        std::lock_guard lock(mutex_);
+        return first_failure_;
+    }
+
+private:
+    static std::size_t ignore(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+    void run() {
+        CURL* curl = curl_easy_init();
+        curl_slist* headers = curl_slist_append(nullptr, authorization_.c_str());
+        curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file_.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, http_version_);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ignore);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 30000L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, fresh_ ? 1L : 0L);
+        while (!stop_) {
+            auto code = curl_easy_perform(curl);
+            long status = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            long connects = 0;
+            curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
+            connections_ += connects;
+            if (code == CURLE_OK && status == 200) {
+                ++answered_;
+                continue;
+            }
+            ++failed_;
+            if (code == CURLE_COULDNT_CONNECT) ++refused_;
+            std::lock_guard lock(mutex_);
+            if (first_failure_.empty())
+                first_failure_ = code == CURLE_OK ? "status " + std::to_string(status) : curl_easy_strerror(code);
+        }
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(curl);
+    }
+
+    std::string url_;
+    std::string authorization_;
+    std::string ca_file_;
+    long http_version_;
+    bool fresh_;
+    std::atomic<bool> stop_ = false;
+    std::atomic<long> answered_ = 0;
+    std::atomic<long> failed_ = 0;
+    std::atomic<long> refused_ = 0;
+    std::atomic<long> connections_ = 0;
+    mutable std::mutex mutex_;
+    std::string first_failure_;
+    std::thread thread_;
+};
+
+// The restart after an update hands the listening socket to the new instance; the old one answers
+// what its connections have sent and ends them. Clients under steady load see no failure.
+TEST_F(UpdateCertificate, TheRestartUnderSteadyLoadFailsNoRequest) {
+    const auto served = ca.issue(1001);
+    Service service(Service::Options{.files = served.files()});
+    ASSERT_EQ(tls_probe(service.port()).value_or(Presented{}).serial, 1001);
+    TlsPeer peer(ca.renew(served, 2002));
+
+    // Kept-alive connections see their instance end them; a new connection for every request
+    // sees the listening socket change hands.
+    const struct {
+        const char* name;
+        long http_version;
+        bool fresh;
+    } kinds[] = {
+        {"HTTP/1.1 kept alive", CURL_HTTP_VERSION_1_1, false},
+        {"HTTP/1.1 kept alive", CURL_HTTP_VERSION_1_1, false},
+        {"HTTP/2", CURL_HTTP_VERSION_2TLS, false},
+        {"HTTP/2", CURL_HTTP_VERSION_2TLS, false},
+        {"HTTP/1.1 new connections", CURL_HTTP_VERSION_1_1, true},
+        {"HTTP/2 new connections", CURL_HTTP_VERSION_2TLS, true},
+    };
+    std::vector<std::unique_ptr<SteadyClient>> clients;
+    for (const auto& kind : kinds)
+        clients.push_back(std::make_unique<SteadyClient>(service, ca, kind.http_version, kind.fresh));
+    ASSERT_TRUE(eventually([&] {
+        return std::ranges::all_of(clients, [](const auto& client) { return client->answered() >= 20; });
+    })) << "every client has been answered before the update";
+
+    auto reply = update(service, R"({"certificate_url":"localhost:)" + std::to_string(peer.port()) + R"("})", true);
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_TRUE(eventually([&] { return tls_probe(service.port()).value_or(Presented{}).serial == 2002; }));
+    // The old instance's connections end within a moment of the switch; the clients go on on new ones.
+    const auto answered_at_switch = [&] {
+        std::vector<long> counts;
+        for (const auto& client : clients) counts.push_back(client->answered());
+        return counts;
+    }();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (auto& client : clients) client->finish();
+
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        const auto& client = *clients[i];
+        const char* kind = kinds[i].name;
+        std::printf("[ restart  ] %s: %ld answered, %ld failed, %ld refused connections, %ld connections\n", kind,
+                    client.answered(), client.failed(), client.refused(), client.connections());
+        EXPECT_EQ(client.failed(), 0) << kind << ": " << client.first_failure();
+        EXPECT_EQ(client.refused(), 0) << kind;
+        EXPECT_GE(client.connections(), 2) << kind << ": the old instance ended the first connection";
+        EXPECT_GT(client.answered(), answered_at_switch[i]) << kind << ": answered after the switch";
     }
 }
 
