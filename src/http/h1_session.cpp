@@ -1,5 +1,6 @@
 #include "http/h1_session.hpp"
 
+#include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
@@ -383,15 +384,23 @@ private:
         keep_alive = keep_alive && !stopping_;
         output_.clear();
         append_head(output_, response, keep_alive);
-        if (!head_request_) output_ += response.body;
+        body_.clear();
+        // A short body joins the head (one buffer: one TLS record); a long one (a download) is
+        // sent from where it is instead of being copied behind the head.
+        if (!head_request_) {
+            if (response.body.size() <= joined_body)
+                output_ += response.body;
+            else
+                body_ = std::move(response.body);
+        }
         std::size_t written = 0;
         if constexpr (plain) {
             // Usually the whole answer fits into the socket's buffer at once.
             if (depth_ < max_depth) {
                 beast::error_code ec;
-                written = stream_.write_some(asio::buffer(output_), ec);
+                written = stream_.write_some(answer_from(0), ec);
                 if (ec && ec != asio::error::would_block) return close();
-                if (written == output_.size()) {
+                if (written == output_.size() + body_.size()) {
                     ++depth_;
                     written_all(keep_alive);
                     --depth_;
@@ -399,14 +408,21 @@ private:
                 }
             }
         }
-        asio::async_write(stream_, asio::buffer(output_) + written,
+        asio::async_write(stream_, answer_from(written),
                           [self = this->shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
                               if (ec) return self->close();
                               self->guarded([&] { self->written_all(keep_alive); });
                           });
     }
 
+    // What is left of the answer (head, then a body of its own) after its first `written` bytes.
+    std::array<asio::const_buffer, 2> answer_from(std::size_t written) const {
+        if (written < output_.size()) return {asio::buffer(output_) + written, asio::buffer(body_)};
+        return {asio::buffer(body_) + (written - output_.size()), asio::const_buffer()};
+    }
+
     void written_all(bool keep_alive) {
+        body_ = std::string();  // a download's memory goes at once, not with the next answer
         if (!keep_alive) return close_after_answer();
         read_header();
     }
@@ -440,6 +456,8 @@ private:
     // calls (pipelined requests answered at once) are bounded by max_depth, then Asio writes.
     static constexpr bool plain = std::is_same_v<Stream, tcp::socket>;
     static constexpr int max_depth = 8;
+    // Bodies up to this size are copied behind the head; longer ones are written from their own string.
+    static constexpr std::size_t joined_body = 16 * 1024;
 
     Stream stream_;
     beast::flat_buffer buffer_;
@@ -454,7 +472,8 @@ private:
     std::size_t served_ = 0;
     std::optional<beast::http::request_parser<GrowingBody>> parser_;
     Request request_;
-    std::string output_;
+    std::string output_;  // the answer's head, and a short body
+    std::string body_;    // a long body
     std::size_t id_ = 0;
     unsigned generation_ = 0;
     bool head_request_ = false;

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <future>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 
@@ -89,8 +90,24 @@ std::optional<Ending> ConnectionSet::ending() const {
     return ending_;
 }
 
-Listener::Listener(asio::io_context& io, tcp::endpoint endpoint)
-    : io_(io), endpoint_(endpoint), acceptor_(asio::make_strand(io)), accept_pause_(acceptor_.get_executor()) {}
+Workers::Workers(asio::io_context& shared) : contexts_{&shared}, shared_(true) {}
+
+Workers::Workers(std::vector<asio::io_context*> own) : contexts_(std::move(own)), shared_(false) {
+    if (contexts_.empty()) throw std::invalid_argument("Workers: no io_context");
+}
+
+asio::any_io_executor Workers::next() {
+    if (shared_) return asio::make_strand(*contexts_.front());
+    return contexts_[turn_.fetch_add(1, std::memory_order_relaxed) % contexts_.size()]->get_executor();
+}
+
+Listener::Listener(asio::io_context& io, tcp::endpoint endpoint) : Listener(std::make_shared<Workers>(io), endpoint) {}
+
+Listener::Listener(std::shared_ptr<Workers> workers, tcp::endpoint endpoint)
+    : workers_(std::move(workers)),
+      endpoint_(endpoint),
+      acceptor_(asio::make_strand(workers_->first())),
+      accept_pause_(acceptor_.get_executor()) {}
 
 Listener::~Listener() { close(); }
 
@@ -145,7 +162,7 @@ void Listener::close() {
 }
 
 void Listener::accept() {
-    acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
+    acceptor_.async_accept(workers_->next(), [this](boost::system::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
         if (ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system ||
             ec == asio::error::no_buffer_space || ec == asio::error::no_memory)
