@@ -73,13 +73,14 @@ int main(int argc, char** argv) {
     }
 
     // The runtime: one I/O thread per logical processor the process may run on, each with an
-    // io_context of its own (a connection stays on one thread), and a pool for blocking work
-    // (database calls and file access block their thread).
+    // io_context of its own (a connection stays on one thread), one more that accepts connections
+    // (and takes signals), and a pool for blocking work (database calls and file access block
+    // their thread).
     unsigned processors = usable_processors();
-    std::vector<std::unique_ptr<asio::io_context>> io;
+    std::vector<std::unique_ptr<asio::io_context>> io;  // the accepting one first
     std::optional<asio::thread_pool> blocking;
     try {
-        for (unsigned i = 0; i < processors; ++i) io.push_back(std::make_unique<asio::io_context>(1));
+        for (unsigned i = 0; i <= processors; ++i) io.push_back(std::make_unique<asio::io_context>(1));
         blocking.emplace(std::max<std::size_t>(16, 4 * processors));
     } catch (const std::exception&) {
         std::fprintf(stderr, "Failed building the Runtime\n");
@@ -135,14 +136,14 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (auto& context : io) {
         work.emplace_back(context->get_executor());
-        contexts.push_back(context.get());
+        if (context != io.front()) contexts.push_back(context.get());
         threads.emplace_back([context = context.get()] { run_io(*context); });
     }
-    auto workers = std::make_shared<http::Workers>(contexts);
+    auto workers = std::make_shared<http::Workers>(*io.front(), contexts);
 
     // SIGINT, SIGTERM and SIGHUP (the terminal or session went away) end the process cleanly: the
     // instance stops, requests already received are answered, the log is flushed.
-    asio::signal_set signals(workers->first(), SIGINT, SIGTERM, SIGHUP);
+    asio::signal_set signals(workers->listening(), SIGINT, SIGTERM, SIGHUP);
     signals.async_wait([](const boost::system::error_code& error, int signal) {
         if (error) return;
         log::get("tessaro")->info("Signal {} received, shutting down", signal);

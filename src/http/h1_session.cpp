@@ -52,40 +52,63 @@ void append_head(std::string& out, const Response& response, bool keep_alive) {
     out += "\r\n\r\n";
 }
 
-// The request body as a string that grows as its bytes arrive. Beast's string_body reserves the
-// declared Content-Length up front: a client could make the service take the body limit of
-// memory for every connection with a few bytes. A refused allocation fails the body with
-// errc::not_enough_memory instead of throwing through the parser.
-struct GrowingBody {
-    using value_type = std::string;
+// A request parser that keeps only what the session passes on: the request line, the
+// Authorization and Expect headers, and the body. Beast's message parser would store every header
+// field (one allocation each) for nobody to read. The body grows as its bytes arrive: Beast's
+// string_body reserves the declared Content-Length up front, so a client could make the service
+// take the body limit of memory for every connection with a few bytes. A refused allocation fails
+// the body with errc::not_enough_memory instead of throwing through the parser.
+class RequestParser final : public beast::http::basic_parser<true> {
+public:
+    beast::http::verb verb = beast::http::verb::unknown;
+    std::string method;
+    std::string target;
+    int version = 11;
+    std::optional<std::string> authorization;  // the first Authorization header
+    bool expects_continue = false;             // the first Expect header asks for 100-continue
+    std::string body;
 
-    class reader {
-    public:
-        template <bool isRequest, class Fields>
-        reader(beast::http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+private:
+    void on_request_impl(beast::http::verb verb_, beast::string_view method_, beast::string_view target_, int version_,
+                         beast::error_code&) override {
+        verb = verb_;
+        method.assign(method_.data(), method_.size());
+        target.assign(target_.data(), target_.size());
+        version = version_;
+    }
 
-        void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+    void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
 
-        template <class ConstBufferSequence>
-        std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
-            ec = {};
-            std::size_t size = 0;
-            try {
-                for (auto buffer : beast::buffers_range_ref(buffers)) {
-                    body_.append(static_cast<const char*>(buffer.data()), buffer.size());
-                    size += buffer.size();
-                }
-            } catch (const std::bad_alloc&) {
-                ec = make_error_code(boost::system::errc::not_enough_memory);
-            }
-            return size;
+    void on_field_impl(beast::http::field name, beast::string_view, beast::string_view value,
+                       beast::error_code&) override {
+        if (name == beast::http::field::authorization && !authorization) {
+            authorization.emplace(value.data(), value.size());
+        } else if (name == beast::http::field::expect && !expect_seen_) {
+            expect_seen_ = true;
+            expects_continue = beast::http::token_list{value}.exists("100-continue");
         }
+    }
 
-        void finish(beast::error_code& ec) { ec = {}; }
+    void on_header_impl(beast::error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+    std::size_t on_body_impl(beast::string_view data, beast::error_code& ec) override { return append(data, ec); }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view data, beast::error_code& ec) override {
+        return append(data, ec);
+    }
+    void on_finish_impl(beast::error_code&) override {}
 
-    private:
-        value_type& body_;
-    };
+    std::size_t append(beast::string_view data, beast::error_code& ec) {
+        try {
+            body.append(data.data(), data.size());
+        } catch (const std::bad_alloc&) {
+            ec = make_error_code(boost::system::errc::not_enough_memory);
+            return 0;
+        }
+        return data.size();
+    }
+
+    bool expect_seen_ = false;
 };
 
 template <class Stream>
@@ -268,13 +291,12 @@ private:
                 return write(Response{400, {}, false, {}}, false);
             return close();
         }
-        auto& head = parser_->get();
+        auto& head = *parser_;
         request_ = Request{};
-        request_.method = std::string(head.method_string());
-        request_.target = std::string(head.target());
-        if (auto it = head.find(beast::http::field::authorization); it != head.end())
-            request_.authorization = std::string(it->value());
-        head_request_ = head.method() == beast::http::verb::head;
+        request_.method = std::move(head.method);
+        request_.target = std::move(head.target);
+        request_.authorization = std::move(head.authorization);
+        head_request_ = head.verb == beast::http::verb::head;
         keep_alive_ = head.keep_alive();
         answered_ = false;
         in_request_ = true;
@@ -294,8 +316,8 @@ private:
             return dispatch();
         }
         parser_->body_limit(limits_.body);
-        if (beast::http::token_list{head[beast::http::field::expect]}.exists("100-continue") && !parser_->is_done()) {
-            auto continue_ = std::make_shared<std::string>(head.version() == 10 ? "HTTP/1.0" : "HTTP/1.1");
+        if (head.expects_continue && !parser_->is_done()) {
+            auto continue_ = std::make_shared<std::string>(head.version == 10 ? "HTTP/1.0" : "HTTP/1.1");
             *continue_ += " 100 Continue\r\n\r\n";
             asio::async_write(stream_, asio::buffer(*continue_),
                               [self = this->shared_from_this(), continue_](beast::error_code ec, std::size_t) {
@@ -326,7 +348,7 @@ private:
             request_.body_error = "error reading a body from connection: " + ec.message();
             keep_alive_ = false;
         } else {
-            request_.body = std::move(parser_->get().body());
+            request_.body = std::move(parser_->body);
         }
         dispatch();
     }
@@ -470,7 +492,7 @@ private:
     std::chrono::steady_clock::time_point armed_for_;
     unsigned arms_ = 0;
     std::size_t served_ = 0;
-    std::optional<beast::http::request_parser<GrowingBody>> parser_;
+    std::optional<RequestParser> parser_;
     Request request_;
     std::string output_;  // the answer's head, and a short body
     std::string body_;    // a long body
