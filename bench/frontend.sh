@@ -5,12 +5,24 @@
 #
 #   bench/frontend.sh            uses build-bench/tessaro (built here in Release if missing)
 #   TESSARO=path/to/tessaro DURATION=20 bench/frontend.sh
+#   PARTS="counts memory" bench/frontend.sh     only some of the three parts (load counts memory)
 #
-# Both servers run on loopback on this machine, with two worker threads (tessaro: one I/O thread
-# per logical processor) or processes (nginx). On a small machine the load generator saturates
-# before either server, so requests/s says little; the figure that tells the servers apart is the
-# CPU time each spends per request: utime+stime from /proc/PID/stat over the run, divided by the
-# requests answered. Peak RSS is VmHWM (summed over nginx's processes).
+# Load: both servers run on loopback, pinned to the same logical processor (SERVER_CPU; tessaro
+# then runs one I/O thread, nginx one worker process), the load generator on another (LOAD_CPU),
+# alternating in one run. The figure that tells the servers apart is the CPU time each spends per
+# request: utime+stime from /proc/PID/stat over the run, divided by the requests answered. It
+# varies by a quarter between runs on a shared machine; the counts below do not.
+# Peak RSS is VmHWM (summed over nginx's processes).
+#
+# Counts: for GET /version on open keep-alive HTTP/1.1 connections (plain and TLS), the user-space
+# instructions per request (valgrind --tool=callgrind) and the system calls per request (strace -f
+# -c), each over COUNT_REQUESTS requests on COUNT_CONNECTIONS connections (h2load --h1), minus a
+# run of one request per connection, so that connecting and handshakes do not count. strace slows
+# the server down, which lets requests queue up: its figures are lower than at full speed (fewer
+# reads that find the socket empty, more events per epoll_wait).
+#
+# Memory: RSS (VmRSS) of the idle server after its start, and with IDLE_CONNECTIONS keep-alive
+# connections that have each made one request and then stay open (bench/idle_clients.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,9 +33,24 @@ H2_CLIENTS=${H2_CLIENTS:-8}        # HTTP/2 connections (h2load)
 H2_STREAMS=${H2_STREAMS:-8}        # concurrent streams per HTTP/2 connection
 TOKEN=bench-token-0123456789abcdefghijklmnopqrstuvwxyz
 
-for tool in wrk h2load nginx openssl; do
+PARTS=${PARTS:-load counts memory}
+SERVER_CPU=${SERVER_CPU:-0}         # the servers run here
+LOAD_CPU=${LOAD_CPU:-1}             # the load generators run here
+COUNT_REQUESTS=${COUNT_REQUESTS:-5000}
+COUNT_CONNECTIONS=${COUNT_CONNECTIONS:-8}
+IDLE_CONNECTIONS=${IDLE_CONNECTIONS:-5000}
+
+for tool in wrk h2load nginx openssl taskset; do
   command -v "$tool" >/dev/null || { echo "frontend.sh: $tool is missing (scripts/install-deps)" >&2; exit 1; }
 done
+part() { [[ " $PARTS " == *" $1 "* ]]; }
+if part counts; then
+  for tool in valgrind callgrind_control strace; do
+    command -v "$tool" >/dev/null || { echo "frontend.sh: $tool is missing (apt-get install valgrind strace)" >&2; exit 1; }
+  done
+fi
+if [ "$(nproc)" -lt 2 ]; then SERVER_CPU=0; LOAD_CPU=0; fi
+on_load_cpu() { taskset -c "$LOAD_CPU" "$@"; }
 
 if [ -z "${TESSARO:-}" ]; then
   TESSARO=build-bench/tessaro
@@ -50,8 +77,8 @@ free_port() {  # a port on 127.0.0.1 where nothing listens now
   done
 }
 
-wait_port() {
-  for _ in $(seq 1 200); do
+wait_port() {  # up to 60 s (valgrind starts slowly)
+  for _ in $(seq 1 1200); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
     sleep 0.05
   done
@@ -80,26 +107,26 @@ peak_rss_kib() {
   echo "$total"
 }
 
-start_tessaro() {  # $1: tls or plain; sets port
-  local dir="$work/tessaro"
+start_tessaro() {  # $1: tls or plain, then the command that runs the program ("" for none); sets port
+  local dir="$work/tessaro" mode=$1; shift
   rm -rf "$dir"; mkdir -p "$dir"
   port=$(free_port)
   printf '{"db_driver_name":null,"db_ip":"localhost","db_port":"5000","db_name":"bench","db_user":"","db_pw":"","rest_ip":"127.0.0.1","rest_port":"%s","token":"%s"}' \
     "$port" "$TOKEN" >"$dir/config.json"
-  if [ "$1" = tls ]; then cp "$work/cert.pem" "$work/key.pem" "$dir/"; fi
-  (cd "$dir" && exec "$TESSARO" >"$dir/output.txt" 2>&1) &
+  if [ "$mode" = tls ]; then cp "$work/cert.pem" "$work/key.pem" "$dir/"; fi
+  (cd "$dir" && exec "$@" "$TESSARO" >"$dir/output.txt" 2>&1) &
   server_pid=$!
   wait_port "$port"
 }
 
-start_nginx() {  # sets the three ports h1, h2c, tls
-  local dir="$work/nginx"
+start_nginx() {  # the command that runs nginx ("" for none; it must exec nginx), then nginx's own -g directives; sets the ports h1, h2c, tls
+  local dir="$work/nginx" runner=$1; shift
   rm -rf "$dir"; mkdir -p "$dir"
   cp "$work/cert.pem" "$work/key.pem" "$dir/"
   h1=$(free_port); h2c=$(free_port); tls=$(free_port)
   sed -e "s|@DIR@|$dir|g" -e "s|@TOKEN@|$TOKEN|g" -e "s|@H1_PORT@|$h1|g" -e "s|@H2C_PORT@|$h2c|g" \
-    -e "s|@TLS_PORT@|$tls|g" bench/nginx.conf.in >"$dir/nginx.conf"
-  nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" -g 'daemon off;' &
+    -e "s|@TLS_PORT@|$tls|g" -e "s|@CONNECTIONS@|$((IDLE_CONNECTIONS + 1024))|g" bench/nginx.conf.in >"$dir/nginx.conf"
+  $runner nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" -g "daemon off; $*" &
   server_pid=$!
   wait_port "$h1"; wait_port "$h2c"; wait_port "$tls"
 }
@@ -116,16 +143,16 @@ measure() {  # $1: wrk or h2load, $2: url
   local tool=$1 url=$2 out="$work/out.txt" log="$work/h2load.log" before after
   # warm-up, not measured
   if [ "$tool" = wrk ]; then
-    wrk -t1 -c"$CONNECTIONS" -d1s -H "Authorization: Bearer $TOKEN" "$url" >/dev/null
+    on_load_cpu wrk -t1 -c"$CONNECTIONS" -d1s -H "Authorization: Bearer $TOKEN" "$url" >/dev/null
   else
-    h2load -t1 -c"$H2_CLIENTS" -m"$H2_STREAMS" -D 1 -H "authorization: Bearer $TOKEN" "$url" >/dev/null
+    on_load_cpu h2load -t1 -c"$H2_CLIENTS" -m"$H2_STREAMS" -D 1 -H "authorization: Bearer $TOKEN" "$url" >/dev/null
   fi
   before=$(cpu_ticks "$server_pid")
   if [ "$tool" = wrk ]; then
-    wrk -t1 -c"$CONNECTIONS" -d"${DURATION}s" --latency -H "Authorization: Bearer $TOKEN" "$url" >"$out"
+    on_load_cpu wrk -t1 -c"$CONNECTIONS" -d"${DURATION}s" --latency -H "Authorization: Bearer $TOKEN" "$url" >"$out"
   else
     rm -f "$log"
-    h2load -t1 -c"$H2_CLIENTS" -m"$H2_STREAMS" -D "$DURATION" -H "authorization: Bearer $TOKEN" \
+    on_load_cpu h2load -t1 -c"$H2_CLIENTS" -m"$H2_STREAMS" -D "$DURATION" -H "authorization: Bearer $TOKEN" \
       --log-file="$log" "$url" >"$out"
   fi
   after=$(cpu_ticks "$server_pid")
@@ -150,8 +177,7 @@ measure() {  # $1: wrk or h2load, $2: url
   rss_mib=$(awk -v k="$(peak_rss_kib "$server_pid")" 'BEGIN { printf "%.1f", k / 1024 }')
 }
 
-printf '%s\n' "tessaro: $TESSARO" "load: median of $ROUNDS runs of ${DURATION}s; wrk $CONNECTIONS connections; h2load $H2_CLIENTS connections x $H2_STREAMS streams; $(nproc) logical processors"
-printf '%-10s %-8s %12s %9s %9s %14s %12s\n' protocol server "requests/s" "p50 ms" "p99 ms" "CPU us/req" "peak RSS MiB"
+printf '%s\n' "tessaro: $TESSARO" "$(nproc) logical processors; servers on processor $SERVER_CPU, load generators on processor $LOAD_CPU"
 
 report() {  # $1: label, $2: nginx figures, $3: tessaro figures
   local n=($2) t=($3)
@@ -169,28 +195,149 @@ medians() {  # the per-column medians of lines of five figures
   echo "$out"
 }
 
-protocols=(http1 https1 h2c h2)
-declare -A tool=([http1]=wrk [https1]=wrk [h2c]=h2load [h2]=h2load)
-for protocol in "${protocols[@]}"; do
-  nginx_runs=""; tessaro_runs=""
-  for _ in $(seq 1 "$ROUNDS"); do
-    start_nginx
-    case $protocol in
-      http1) url="http://127.0.0.1:$h1/version" ;;
-      https1) url="https://127.0.0.1:$tls/version" ;;
-      h2c) url="http://127.0.0.1:$h2c/version" ;;
-      h2) url="https://127.0.0.1:$tls/version" ;;
-    esac
-    measure "${tool[$protocol]}" "$url"
-    nginx_runs+="$rate $p50 $p99 $cpu_us $rss_mib"$'\n'
+urls() {  # $1: protocol; sets nginx_url (after start_nginx) and scheme, mode (for tessaro)
+  case $1 in
+    http1) nginx_url="http://127.0.0.1:$h1/version" ;;
+    https1 | h2) nginx_url="https://127.0.0.1:$tls/version" ;;
+    h2c) nginx_url="http://127.0.0.1:$h2c/version" ;;
+  esac
+  mode=plain; scheme=http
+  if [ "$1" = https1 ] || [ "$1" = h2 ]; then mode=tls; scheme=https; fi
+}
+
+if part load; then
+  echo
+  echo "load: median of $ROUNDS runs of ${DURATION}s; wrk $CONNECTIONS connections; h2load $H2_CLIENTS connections x $H2_STREAMS streams"
+  printf '%-10s %-8s %12s %9s %9s %14s %12s\n' protocol server "requests/s" "p50 ms" "p99 ms" "CPU us/req" "peak RSS MiB"
+  protocols=(http1 https1 h2c h2)
+  declare -A tool=([http1]=wrk [https1]=wrk [h2c]=h2load [h2]=h2load)
+  for protocol in "${protocols[@]}"; do
+    nginx_runs=""; tessaro_runs=""
+    for _ in $(seq 1 "$ROUNDS"); do
+      start_nginx "taskset -c $SERVER_CPU"
+      urls "$protocol"
+      measure "${tool[$protocol]}" "$nginx_url"
+      nginx_runs+="$rate $p50 $p99 $cpu_us $rss_mib"$'\n'
+      stop_server
+
+      start_tessaro "$mode" taskset -c "$SERVER_CPU"
+      measure "${tool[$protocol]}" "$scheme://127.0.0.1:$port/version"
+      tessaro_runs+="$rate $p50 $p99 $cpu_us $rss_mib"$'\n'
+      stop_server
+    done
+    report "$protocol" "$(medians "${nginx_runs%$'\n'}")" "$(medians "${tessaro_runs%$'\n'}")"
+  done
+fi
+
+# COUNT_CONNECTIONS HTTP/1.1 connections to $1 that make $2 requests in all.
+count_load() {
+  on_load_cpu h2load --h1 -t1 -c"$COUNT_CONNECTIONS" -n "$2" -H "authorization: Bearer $TOKEN" "$1" >"$work/count.txt"
+  if ! grep -q "status codes: $2 2xx" "$work/count.txt"; then
+    echo "frontend.sh: failed requests from $1" >&2; cat "$work/count.txt" >&2; exit 1
+  fi
+}
+
+# Instructions per request of the server running under callgrind at $1 (two dumps: one request per
+# connection, then COUNT_REQUESTS; their difference is requests on open connections only).
+callgrind_per_request() {
+  local url=$1 out=$2 first second
+  count_load "$url" 200
+  callgrind_control -z "$server_pid" >/dev/null 2>&1
+  count_load "$url" "$COUNT_CONNECTIONS"
+  callgrind_control -d "$server_pid" >/dev/null 2>&1
+  count_load "$url" "$COUNT_REQUESTS"
+  callgrind_control -d "$server_pid" >/dev/null 2>&1
+  for _ in $(seq 1 100); do [ -s "$out.2" ] && break; sleep 0.1; done
+  first=$(awk '/^summary:/ { print $2 }' "$out.1")
+  second=$(awk '/^summary:/ { print $2 }' "$out.2")
+  awk -v a="$first" -v b="$second" -v n=$((COUNT_REQUESTS - COUNT_CONNECTIONS)) 'BEGIN { printf "%.0f", (b - a) / n }'
+}
+
+# System calls per request of the server at $1 (strace -f -c, the same two runs); sets
+# calls_per_request and calls_by_name (the calls made at least 0.05 times per request).
+strace_per_request() {
+  local url=$1 run tracer
+  count_load "$url" 200
+  for run in 1 2; do
+    strace -f -c -p "$server_pid" -o "$work/strace.$run" 2>/dev/null &
+    tracer=$!
+    sleep 1  # attached to every thread
+    if [ $run = 1 ]; then count_load "$url" "$COUNT_CONNECTIONS"; else count_load "$url" "$COUNT_REQUESTS"; fi
+    sleep 0.2
+    kill -INT "$tracer"; wait "$tracer" || true
+  done
+  read -r calls_per_request calls_by_name < <(awk -v n=$((COUNT_REQUESTS - COUNT_CONNECTIONS)) '
+    # lines: % time, seconds, usecs/call, calls, [errors,] syscall
+    /^ *[0-9.]+ +[0-9.]+ +[0-9]+ +[0-9]+/ && $NF != "total" { c[FILENAME == ARGV[1] ? 1 : 2, $NF] += $4; names[$NF] = 1 }
+    END {
+      total = 0; detail = ""
+      for (name in names) { d = (c[2, name] - c[1, name]) / n; total += d; if (d >= 0.05) detail = detail sprintf(" %s %.2f", name, d) }
+      printf "%.2f%s\n", total, detail
+    }' "$work/strace.1" "$work/strace.2")
+}
+
+if part counts; then
+  echo
+  echo "counts: GET /version on $COUNT_CONNECTIONS open keep-alive HTTP/1.1 connections, per request ($COUNT_REQUESTS requests, less one per connection)"
+  printf '%-10s %-8s %14s %14s  %s\n' protocol server instructions "system calls" "system calls by name (strace)"
+  for protocol in http1 https1; do
+    start_nginx "valgrind --tool=callgrind --log-file=$work/valgrind.log --callgrind-out-file=$work/nginx.callgrind" "master_process off;"
+    urls "$protocol"
+    nginx_ir=$(callgrind_per_request "$nginx_url" "$work/nginx.callgrind")
+    stop_server
+    start_nginx "" "master_process off;"
+    urls "$protocol"
+    strace_per_request "$nginx_url"
+    printf '%-10s %-8s %14s %14s  %s\n' "$protocol" nginx "$nginx_ir" "$calls_per_request" "$calls_by_name"
+    nginx_calls=$calls_per_request
     stop_server
 
-    mode=plain; scheme=http
-    if [ "$protocol" = https1 ] || [ "$protocol" = h2 ]; then mode=tls; scheme=https; fi
+    start_tessaro "$mode" valgrind --tool=callgrind --log-file="$work/valgrind.log" --callgrind-out-file="$work/tessaro.callgrind"
+    tessaro_ir=$(callgrind_per_request "$scheme://127.0.0.1:$port/version" "$work/tessaro.callgrind")
+    stop_server
     start_tessaro "$mode"
-    measure "${tool[$protocol]}" "$scheme://127.0.0.1:$port/version"
-    tessaro_runs+="$rate $p50 $p99 $cpu_us $rss_mib"$'\n'
+    strace_per_request "$scheme://127.0.0.1:$port/version"
+    printf '%-10s %-8s %14s %14s  %s\n' "$protocol" tessaro "$tessaro_ir" "$calls_per_request" "$calls_by_name"
+    stop_server
+    awk -v l="$protocol" -v a="$nginx_ir" -v b="$tessaro_ir" -v c="$nginx_calls" -v d="$calls_per_request" \
+      'BEGIN { printf "%-10s %-8s %14.2f %14.2f\n", l, "ratio", b / a, d / c }'
+  done
+fi
+
+rss_kib() {
+  local total=0 pid
+  for pid in $(family "$1"); do total=$((total + $(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"))); done
+  echo "$total"
+}
+
+# RSS of the server at port $1 when idle, and with IDLE_CONNECTIONS idle keep-alive connections
+# ($2: tls or plain); sets idle_mib, loaded_mib.
+idle_memory() {
+  sleep 1
+  idle_mib=$(awk -v k="$(rss_kib "$server_pid")" 'BEGIN { printf "%.1f", k / 1024 }')
+  coproc clients { on_load_cpu python3 bench/idle_clients.py "$1" "$IDLE_CONNECTIONS" "$TOKEN" "$2"; }
+  local ready=""
+  read -r ready <&"${clients[0]}" || true
+  if [ "$ready" != ready ]; then echo "frontend.sh: idle connections to port $1 failed" >&2; exit 1; fi
+  loaded_mib=$(awk -v k="$(rss_kib "$server_pid")" 'BEGIN { printf "%.1f", k / 1024 }')
+  exec {clients[1]}>&-
+  wait "$clients_PID" || true
+}
+
+if part memory; then
+  echo
+  echo "memory: RSS idle after the start, and with $IDLE_CONNECTIONS idle keep-alive connections (each made one request); tessaro with one I/O thread per logical processor, nginx with one worker"
+  printf '%-10s %-8s %14s %22s\n' protocol server "idle MiB" "$IDLE_CONNECTIONS connections MiB"
+  for protocol in http1 https1; do
+    start_nginx ""
+    urls "$protocol"
+    nginx_port=${nginx_url#*127.0.0.1:}
+    idle_memory "${nginx_port%%/*}" "$mode"
+    printf '%-10s %-8s %14s %22s\n' "$protocol" nginx "$idle_mib" "$loaded_mib"
+    stop_server
+    start_tessaro "$mode"
+    idle_memory "$port" "$mode"
+    printf '%-10s %-8s %14s %22s\n' "$protocol" tessaro "$idle_mib" "$loaded_mib"
     stop_server
   done
-  report "$protocol" "$(medians "${nginx_runs%$'\n'}")" "$(medians "${tessaro_runs%$'\n'}")"
-done
+fi

@@ -155,7 +155,11 @@ bool compress_file(const std::filesystem::path& file) {
 void init(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     std::lock_guard lock(registry_mutex);
-    writer = std::make_shared<spdlog::details::thread_pool>(32768, 1);
+    // Lines wait here for the writer thread. Each slot is a whole message (about 400 bytes,
+    // allocated up front), and the writer thread takes a line in microseconds while the lines
+    // come at the pace of requests and statements: 1024 slots are a long burst's worth
+    // (a queue of 32768 held 13 MB of the idle process).
+    writer = std::make_shared<spdlog::details::thread_pool>(1024, 1);
     sinks = {std::make_shared<RotatingZstdSink>(dir)};
     spdlog::drop_all();
 }

@@ -2,6 +2,7 @@
 //   tessaro                 serve until terminated
 //   tessaro -i IN -o OUT    run the SQL statements of IN once, results to OUT_<n>.txt
 #include <openssl/ssl.h>
+#include <sched.h>
 #include <CLI/CLI.hpp>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -52,6 +54,15 @@ void run_io(asio::io_context& io) {
     }
 }
 
+// Logical processors this process may run on (its CPU affinity), at least one.
+unsigned usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,13 +72,15 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
-    // The runtime: one I/O thread per logical processor, and a pool for blocking work
-    // (database calls and file access block their thread).
-    unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    std::optional<asio::io_context> io;
+    // The runtime: one I/O thread per logical processor the process may run on, each with an
+    // io_context of its own (a connection stays on one thread), one more that accepts connections
+    // (and takes signals), and a pool for blocking work (database calls and file access block
+    // their thread).
+    unsigned processors = usable_processors();
+    std::vector<std::unique_ptr<asio::io_context>> io;  // the accepting one first
     std::optional<asio::thread_pool> blocking;
     try {
-        io.emplace(static_cast<int>(processors));
+        for (unsigned i = 0; i <= processors; ++i) io.push_back(std::make_unique<asio::io_context>(1));
         blocking.emplace(std::max<std::size_t>(16, 4 * processors));
     } catch (const std::exception&) {
         std::fprintf(stderr, "Failed building the Runtime\n");
@@ -118,13 +131,19 @@ int main(int argc, char** argv) {
     // Connections are capped below the open-file limit; the soft limit is raised to the hard one.
     http::raise_file_limit();
 
-    asio::executor_work_guard<asio::io_context::executor_type> work(io->get_executor());
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::vector<asio::io_context*> contexts;
     std::vector<std::thread> threads;
-    for (unsigned i = 0; i < processors; ++i) threads.emplace_back([&] { run_io(*io); });
+    for (auto& context : io) {
+        work.emplace_back(context->get_executor());
+        if (context != io.front()) contexts.push_back(context.get());
+        threads.emplace_back([context = context.get()] { run_io(*context); });
+    }
+    auto workers = std::make_shared<http::Workers>(*io.front(), contexts);
 
     // SIGINT, SIGTERM and SIGHUP (the terminal or session went away) end the process cleanly: the
     // instance stops, requests already received are answered, the log is flushed.
-    asio::signal_set signals(*io, SIGINT, SIGTERM, SIGHUP);
+    asio::signal_set signals(workers->listening(), SIGINT, SIGTERM, SIGHUP);
     signals.async_wait([](const boost::system::error_code& error, int signal) {
         if (error) return;
         log::get("tessaro")->info("Signal {} received, shutting down", signal);
@@ -132,10 +151,10 @@ int main(int argc, char** argv) {
         stop_current_server();
     });
 
-    if (auto served = http::run_server_loop(*io, *blocking, terminating); !served) die(served.error().text);
+    if (auto served = http::run_server_loop(workers, *blocking, terminating); !served) die(served.error().text);
 
-    work.reset();
-    io->stop();
+    work.clear();
+    for (auto& context : io) context->stop();
     for (auto& thread : threads) thread.join();
     blocking->join();
     log::shutdown();

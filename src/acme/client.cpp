@@ -1,10 +1,10 @@
 #include "acme/client.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "json/json.hpp"
@@ -13,6 +13,51 @@ namespace tessaro::acme {
 namespace {
 
 constexpr const char* bad_nonce = "urn:ietf:params:acme:error:badNonce";
+
+// libcurl, loaded when the first client opens rather than at the start of the process: with the
+// libraries it brings (GnuTLS, Kerberos, LDAP, SSH, ...) it is about 3 MB of resident memory, for
+// a certificate issued a few times a year.
+struct Curl {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_reset) easy_reset;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+};
+
+// The library, loaded and initialised once (it stays loaded); an error when it cannot be loaded.
+Result<const Curl*> curl_library() {
+    static const Result<const Curl*> loaded = []() -> Result<const Curl*> {
+        constexpr const char* name = "libcurl.so.4";
+        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (!library) return internal(std::string("Cannot load ") + name + ": " + dlerror());
+        bool complete = true;
+        auto symbol = [&]<class F>(F& function, const char* symbol_name) {
+            function = reinterpret_cast<F>(dlsym(library, symbol_name));
+            complete = complete && function;
+        };
+        static Curl curl{};
+        symbol(curl.global_init, "curl_global_init");
+        symbol(curl.easy_init, "curl_easy_init");
+        symbol(curl.easy_cleanup, "curl_easy_cleanup");
+        symbol(curl.easy_reset, "curl_easy_reset");
+        symbol(curl.easy_setopt, "curl_easy_setopt");
+        symbol(curl.easy_perform, "curl_easy_perform");
+        symbol(curl.easy_getinfo, "curl_easy_getinfo");
+        symbol(curl.easy_strerror, "curl_easy_strerror");
+        symbol(curl.slist_append, "curl_slist_append");
+        symbol(curl.slist_free_all, "curl_slist_free_all");
+        if (!complete) return internal(std::string(name) + " lacks a function of libcurl's interface");
+        if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return internal("Cannot initialise libcurl");
+        return &curl;
+    }();
+    return loaded;
+}
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
@@ -76,50 +121,50 @@ std::chrono::milliseconds poll_delay(const std::optional<std::string>& retry_aft
 
 // One libcurl handle for all requests of a client (connections are kept between them).
 struct Client::Http {
-    Http() : curl(curl_easy_init()) {}
-    ~Http() { curl_easy_cleanup(curl); }
+    explicit Http(const Curl& library) : lib(library), curl(lib.easy_init()) {}
+    ~Http() { lib.easy_cleanup(curl); }
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;
 
     Result<Reply> request(const std::string& url, const std::string* jws, bool head, bool pem) {
         Reply reply;
-        curl_easy_reset(curl);
+        lib.easy_reset(curl);
         curl_slist* headers = nullptr;
-        if (jws) headers = curl_slist_append(headers, "Content-Type: application/jose+json");
-        headers = curl_slist_append(headers, pem ? "Accept: application/pem-certificate-chain" : "Accept: */*");
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, "tessaro/" TESSARO_VERSION);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+        if (jws) headers = lib.slist_append(headers, "Content-Type: application/jose+json");
+        headers = lib.slist_append(headers, pem ? "Accept: application/pem-certificate-chain" : "Accept: */*");
+        lib.easy_setopt(curl, CURLOPT_URL, url.c_str());
+        lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        lib.easy_setopt(curl, CURLOPT_USERAGENT, "tessaro/" TESSARO_VERSION);
+        lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
+        lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+        lib.easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
         // The platform's trust store, or the one the environment names.
-        if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file)
-            curl_easy_setopt(curl, CURLOPT_CAINFO, file);
-        if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(curl, CURLOPT_CAPATH, dir);
+        if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) lib.easy_setopt(curl, CURLOPT_CAINFO, file);
+        if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) lib.easy_setopt(curl, CURLOPT_CAPATH, dir);
         if (head) {
-            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+            lib.easy_setopt(curl, CURLOPT_NOBODY, 1L);
         } else if (jws) {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, jws->data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(jws->size()));
+            lib.easy_setopt(curl, CURLOPT_POSTFIELDS, jws->data());
+            lib.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(jws->size()));
         }
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_header);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
+        lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect_body);
+        lib.easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+        lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect_header);
+        lib.easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
         char error[CURL_ERROR_SIZE] = "";
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+        lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
         // The body collected before a new response began (after a redirect or 100) is dropped by
         // collect_header together with the headers; the body of the last response stays.
-        const CURLcode code = curl_easy_perform(curl);
-        curl_slist_free_all(headers);
+        const CURLcode code = lib.easy_perform(curl);
+        lib.slist_free_all(headers);
         if (code != CURLE_OK)
-            return internal("ACME request to " + url + " failed: " + (*error ? error : curl_easy_strerror(code)));
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+            return internal("ACME request to " + url + " failed: " + (*error ? error : lib.easy_strerror(code)));
+        lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
         return reply;
     }
 
+    const Curl& lib;
     CURL* curl;
 };
 
@@ -134,9 +179,8 @@ Client& Client::operator=(Client&&) noexcept = default;
 Client::~Client() = default;
 
 Result<Client> Client::open(const std::string& directory_url) {
-    static std::once_flag curl_ready;
-    std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    auto http = std::make_unique<Http>();
+    ASSIGN_OR_RETURN(const Curl* library, curl_library());
+    auto http = std::make_unique<Http>(*library);
     if (!http->curl) return internal("Cannot start an HTTP client");
     ASSIGN_OR_RETURN(auto reply, http->request(directory_url, nullptr, false, false));
     if (reply.status >= 400) return std::unexpected(answer_error(reply, directory_url));

@@ -1,5 +1,6 @@
 #include "http/h1_session.hpp"
 
+#include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
@@ -51,40 +52,63 @@ void append_head(std::string& out, const Response& response, bool keep_alive) {
     out += "\r\n\r\n";
 }
 
-// The request body as a string that grows as its bytes arrive. Beast's string_body reserves the
-// declared Content-Length up front: a client could make the service take the body limit of
-// memory for every connection with a few bytes. A refused allocation fails the body with
-// errc::not_enough_memory instead of throwing through the parser.
-struct GrowingBody {
-    using value_type = std::string;
+// A request parser that keeps only what the session passes on: the request line, the
+// Authorization and Expect headers, and the body. Beast's message parser would store every header
+// field (one allocation each) for nobody to read. The body grows as its bytes arrive: Beast's
+// string_body reserves the declared Content-Length up front, so a client could make the service
+// take the body limit of memory for every connection with a few bytes. A refused allocation fails
+// the body with errc::not_enough_memory instead of throwing through the parser.
+class RequestParser final : public beast::http::basic_parser<true> {
+public:
+    beast::http::verb verb = beast::http::verb::unknown;
+    std::string method;
+    std::string target;
+    int version = 11;
+    std::optional<std::string> authorization;  // the first Authorization header
+    bool expects_continue = false;             // the first Expect header asks for 100-continue
+    std::string body;
 
-    class reader {
-    public:
-        template <bool isRequest, class Fields>
-        reader(beast::http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+private:
+    void on_request_impl(beast::http::verb verb_, beast::string_view method_, beast::string_view target_, int version_,
+                         beast::error_code&) override {
+        verb = verb_;
+        method.assign(method_.data(), method_.size());
+        target.assign(target_.data(), target_.size());
+        version = version_;
+    }
 
-        void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+    void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
 
-        template <class ConstBufferSequence>
-        std::size_t put(const ConstBufferSequence& buffers, beast::error_code& ec) {
-            ec = {};
-            std::size_t size = 0;
-            try {
-                for (auto buffer : beast::buffers_range_ref(buffers)) {
-                    body_.append(static_cast<const char*>(buffer.data()), buffer.size());
-                    size += buffer.size();
-                }
-            } catch (const std::bad_alloc&) {
-                ec = make_error_code(boost::system::errc::not_enough_memory);
-            }
-            return size;
+    void on_field_impl(beast::http::field name, beast::string_view, beast::string_view value,
+                       beast::error_code&) override {
+        if (name == beast::http::field::authorization && !authorization) {
+            authorization.emplace(value.data(), value.size());
+        } else if (name == beast::http::field::expect && !expect_seen_) {
+            expect_seen_ = true;
+            expects_continue = beast::http::token_list{value}.exists("100-continue");
         }
+    }
 
-        void finish(beast::error_code& ec) { ec = {}; }
+    void on_header_impl(beast::error_code&) override {}
+    void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+    std::size_t on_body_impl(beast::string_view data, beast::error_code& ec) override { return append(data, ec); }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view data, beast::error_code& ec) override {
+        return append(data, ec);
+    }
+    void on_finish_impl(beast::error_code&) override {}
 
-    private:
-        value_type& body_;
-    };
+    std::size_t append(beast::string_view data, beast::error_code& ec) {
+        try {
+            body.append(data.data(), data.size());
+        } catch (const std::bad_alloc&) {
+            ec = make_error_code(boost::system::errc::not_enough_memory);
+            return 0;
+        }
+        return data.size();
+    }
+
+    bool expect_seen_ = false;
 };
 
 template <class Stream>
@@ -267,13 +291,12 @@ private:
                 return write(Response{400, {}, false, {}}, false);
             return close();
         }
-        auto& head = parser_->get();
+        auto& head = *parser_;
         request_ = Request{};
-        request_.method = std::string(head.method_string());
-        request_.target = std::string(head.target());
-        if (auto it = head.find(beast::http::field::authorization); it != head.end())
-            request_.authorization = std::string(it->value());
-        head_request_ = head.method() == beast::http::verb::head;
+        request_.method = std::move(head.method);
+        request_.target = std::move(head.target);
+        request_.authorization = std::move(head.authorization);
+        head_request_ = head.verb == beast::http::verb::head;
         keep_alive_ = head.keep_alive();
         answered_ = false;
         in_request_ = true;
@@ -293,8 +316,8 @@ private:
             return dispatch();
         }
         parser_->body_limit(limits_.body);
-        if (beast::http::token_list{head[beast::http::field::expect]}.exists("100-continue") && !parser_->is_done()) {
-            auto continue_ = std::make_shared<std::string>(head.version() == 10 ? "HTTP/1.0" : "HTTP/1.1");
+        if (head.expects_continue && !parser_->is_done()) {
+            auto continue_ = std::make_shared<std::string>(head.version == 10 ? "HTTP/1.0" : "HTTP/1.1");
             *continue_ += " 100 Continue\r\n\r\n";
             asio::async_write(stream_, asio::buffer(*continue_),
                               [self = this->shared_from_this(), continue_](beast::error_code ec, std::size_t) {
@@ -325,7 +348,7 @@ private:
             request_.body_error = "error reading a body from connection: " + ec.message();
             keep_alive_ = false;
         } else {
-            request_.body = std::move(parser_->get().body());
+            request_.body = std::move(parser_->body);
         }
         dispatch();
     }
@@ -383,15 +406,23 @@ private:
         keep_alive = keep_alive && !stopping_;
         output_.clear();
         append_head(output_, response, keep_alive);
-        if (!head_request_) output_ += response.body;
+        body_.clear();
+        // A short body joins the head (one buffer: one TLS record); a long one (a download) is
+        // sent from where it is instead of being copied behind the head.
+        if (!head_request_) {
+            if (response.body.size() <= joined_body)
+                output_ += response.body;
+            else
+                body_ = std::move(response.body);
+        }
         std::size_t written = 0;
         if constexpr (plain) {
             // Usually the whole answer fits into the socket's buffer at once.
             if (depth_ < max_depth) {
                 beast::error_code ec;
-                written = stream_.write_some(asio::buffer(output_), ec);
+                written = stream_.write_some(answer_from(0), ec);
                 if (ec && ec != asio::error::would_block) return close();
-                if (written == output_.size()) {
+                if (written == output_.size() + body_.size()) {
                     ++depth_;
                     written_all(keep_alive);
                     --depth_;
@@ -399,14 +430,21 @@ private:
                 }
             }
         }
-        asio::async_write(stream_, asio::buffer(output_) + written,
+        asio::async_write(stream_, answer_from(written),
                           [self = this->shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
                               if (ec) return self->close();
                               self->guarded([&] { self->written_all(keep_alive); });
                           });
     }
 
+    // What is left of the answer (head, then a body of its own) after its first `written` bytes.
+    std::array<asio::const_buffer, 2> answer_from(std::size_t written) const {
+        if (written < output_.size()) return {asio::buffer(output_) + written, asio::buffer(body_)};
+        return {asio::buffer(body_) + (written - output_.size()), asio::const_buffer()};
+    }
+
     void written_all(bool keep_alive) {
+        body_ = std::string();  // a download's memory goes at once, not with the next answer
         if (!keep_alive) return close_after_answer();
         read_header();
     }
@@ -440,6 +478,8 @@ private:
     // calls (pipelined requests answered at once) are bounded by max_depth, then Asio writes.
     static constexpr bool plain = std::is_same_v<Stream, tcp::socket>;
     static constexpr int max_depth = 8;
+    // Bodies up to this size are copied behind the head; longer ones are written from their own string.
+    static constexpr std::size_t joined_body = 16 * 1024;
 
     Stream stream_;
     beast::flat_buffer buffer_;
@@ -452,9 +492,10 @@ private:
     std::chrono::steady_clock::time_point armed_for_;
     unsigned arms_ = 0;
     std::size_t served_ = 0;
-    std::optional<beast::http::request_parser<GrowingBody>> parser_;
+    std::optional<RequestParser> parser_;
     Request request_;
-    std::string output_;
+    std::string output_;  // the answer's head, and a short body
+    std::string body_;    // a long body
     std::size_t id_ = 0;
     unsigned generation_ = 0;
     bool head_request_ = false;

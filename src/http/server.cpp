@@ -11,8 +11,10 @@
 #include <ctime>
 #include <future>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "http/h1_session.hpp"
 #include "http/h2_session.hpp"
@@ -39,14 +41,25 @@ std::size_t ConnectionSet::add(std::weak_ptr<Connection> connection) {
                 }
             }
             // An evicted connection leaves a moment later: the set may hold a few more than the
-            // cap meanwhile (the cap keeps room below the open-file limit), never many more.
-            if (!evicted || connections_.size() >= cap_ + cap_ / 8 + 1) return 0;
+            // cap meanwhile (the cap keeps room below the open-file limit), never many more. The
+            // connection chosen is closed also when the new one is refused: it is no longer
+            // marked evictable, and would otherwise stay.
+            if (evicted && connections_.size() < cap_ + cap_ / 8 + 1) {
+                id = next_++;
+                connections_.emplace(id, std::move(connection));
+            }
+        } else {
+            id = next_++;
+            connections_.emplace(id, std::move(connection));
         }
-        id = next_++;
-        connections_.emplace(id, std::move(connection));
     }
     if (evicted) evicted->close_if_idle();
     return id;
+}
+
+bool ConnectionSet::over_cap() const {
+    std::lock_guard lock(mutex_);
+    return connections_.size() > cap_;
 }
 
 std::size_t ConnectionSet::adopt(std::weak_ptr<Connection> connection) {
@@ -89,8 +102,25 @@ std::optional<Ending> ConnectionSet::ending() const {
     return ending_;
 }
 
-Listener::Listener(asio::io_context& io, tcp::endpoint endpoint)
-    : io_(io), endpoint_(endpoint), acceptor_(asio::make_strand(io)), accept_pause_(acceptor_.get_executor()) {}
+Workers::Workers(asio::io_context& shared) : listening_(shared), contexts_{&shared}, shared_(true) {}
+
+Workers::Workers(asio::io_context& listening, std::vector<asio::io_context*> own)
+    : listening_(listening), contexts_(std::move(own)), shared_(false) {
+    if (contexts_.empty()) throw std::invalid_argument("Workers: no io_context");
+}
+
+asio::any_io_executor Workers::next() {
+    if (shared_) return asio::make_strand(*contexts_.front());
+    return contexts_[turn_.fetch_add(1, std::memory_order_relaxed) % contexts_.size()]->get_executor();
+}
+
+Listener::Listener(asio::io_context& io, tcp::endpoint endpoint) : Listener(std::make_shared<Workers>(io), endpoint) {}
+
+Listener::Listener(std::shared_ptr<Workers> workers, tcp::endpoint endpoint)
+    : workers_(std::move(workers)),
+      endpoint_(endpoint),
+      acceptor_(asio::make_strand(workers_->listening())),
+      accept_pause_(acceptor_.get_executor()) {}
 
 Listener::~Listener() { close(); }
 
@@ -145,7 +175,7 @@ void Listener::close() {
 }
 
 void Listener::accept() {
-    acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
+    acceptor_.async_accept(workers_->next(), [this](boost::system::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
         if (ec == asio::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system ||
             ec == asio::error::no_buffer_space || ec == asio::error::no_memory)
@@ -165,7 +195,23 @@ void Listener::accept() {
                 }
             }
         }
-        accept();
+        accept_when_room(0);
+    });
+}
+
+// Above the cap, connections closed to make room are still on their way out: the next connection
+// is accepted when they are gone (checked every millisecond, for 100 ms at most), so that a burst of
+// new connections gets room instead of being refused while the idle ones close.
+void Listener::accept_when_room(int waited) {
+    std::shared_ptr<ConnectionSet> connections;
+    {
+        std::lock_guard lock(mutex_);
+        if (serving_) connections = serving_->connections;
+    }
+    if (!connections || waited >= 100 || !connections->over_cap()) return accept();
+    accept_pause_.expires_after(std::chrono::milliseconds(1));
+    accept_pause_.async_wait([this, waited](boost::system::error_code ec) {
+        if (!ec && acceptor_.is_open()) accept_when_room(waited + 1);
     });
 }
 
@@ -254,6 +300,12 @@ public:
     }
 
 protected:
+    // A closed connection leaves the set at once, not when its last handler has run: one closed to
+    // make room under the connection cap frees its place for the next without delay.
+    void leave() {
+        if (id_) connections_->remove(std::exchange(id_, 0));
+    }
+
     std::shared_ptr<const Dispatcher> router_;
     Limits limits_;
     std::shared_ptr<ConnectionSet> connections_;
@@ -319,6 +371,7 @@ private:
     void close() {
         beast::error_code ignored;
         stream_.next_layer().close(ignored);
+        leave();
     }
 
     std::shared_ptr<asio::ssl::context> context_;
@@ -411,6 +464,7 @@ private:
         beast::error_code ignored;
         timer_.cancel();
         socket_.close(ignored);
+        leave();
     }
 
     tcp::socket socket_;

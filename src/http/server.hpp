@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "error.hpp"
 #include "http/dispatcher.hpp"
@@ -94,6 +95,8 @@ public:
     // How the set's connections end, once it is stopping.
     std::optional<Ending> ending() const;
     bool stopping() const { return ending().has_value(); }
+    // Whether it holds more than the cap now (connections closed to make room not gone yet).
+    bool over_cap() const;
 
 private:
     mutable std::mutex mutex_;
@@ -113,12 +116,40 @@ struct Serving {
     std::shared_ptr<ConnectionSet> connections;
 };
 
+// The io_contexts that run connections. Either one io_context per I/O thread, run by that thread
+// alone: each connection stays on one of them (taken in turn), so its work never changes threads,
+// needs no strand, and the threads share no reactor; the listener then accepts on an io_context of
+// its own, so that a burst of connections does not hold back the work of those already accepted
+// (closing idle ones to make room under the cap). Or one io_context run by several threads for
+// everything: each connection gets a strand of it.
+class Workers {
+public:
+    // Every connection on a strand of `shared`, the listener too.
+    explicit Workers(boost::asio::io_context& shared);
+    // The listener on `listening`, connections spread over `own` in turn; each io_context must be
+    // run by one thread only.
+    Workers(boost::asio::io_context& listening, std::vector<boost::asio::io_context*> own);
+
+    // The io_context of the listener (and of other work that belongs to no connection).
+    boost::asio::io_context& listening() const { return listening_; }
+    // The executor of the next connection.
+    boost::asio::any_io_executor next();
+
+private:
+    boost::asio::io_context& listening_;
+    std::vector<boost::asio::io_context*> contexts_;
+    bool shared_;
+    std::atomic<std::size_t> turn_{0};
+};
+
 // A listening socket and its accept loop. Each accepted connection is served by the instance the
 // listener serves at that moment; a restart hands the listener to the next instance, so the
 // socket never closes and connections waiting in its queue are kept.
 class Listener {
 public:
     Listener(boost::asio::io_context& io, boost::asio::ip::tcp::endpoint endpoint);
+    // Accepted connections run on `workers`.
+    Listener(std::shared_ptr<Workers> workers, boost::asio::ip::tcp::endpoint endpoint);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -139,9 +170,10 @@ public:
 
 private:
     void accept();
+    void accept_when_room(int waited);
     void pause_accepting(const boost::system::error_code& ec);
 
-    boost::asio::io_context& io_;
+    std::shared_ptr<Workers> workers_;
     boost::asio::ip::tcp::endpoint endpoint_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer accept_pause_;

@@ -13,6 +13,12 @@ namespace tessaro::http {
 Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::thread_pool& blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config_of)(),
                              DispatcherFactory make_dispatcher) {
+    return run_server_loop(std::make_shared<Workers>(io), blocking, terminating, config_of, make_dispatcher);
+}
+
+Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::thread_pool& blocking,
+                             const std::atomic<bool>& terminating, const ApiConfig& (*config_of)(),
+                             DispatcherFactory make_dispatcher) {
     auto logger = log::get("tessaro");
     // The listening socket outlives the instances: each takes it over from the one before, which
     // then ends its connections as a handover (their clients come back to the new instance).
@@ -33,7 +39,7 @@ Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::thread_po
         auto tls = load_tls("cert.pem", "key.pem");
         logger->info("LISTENING ON PORT {}", config.rest_port);
         if (!tls) logger->warn("CURRENTLY ONLY HTTP, NO CERTIFICATE FOUND OR CERTIFICATE IS WRONG");
-        if (!listener || listener->endpoint() != *endpoint) listener = std::make_shared<Listener>(io, *endpoint);
+        if (!listener || listener->endpoint() != *endpoint) listener = std::make_shared<Listener>(workers, *endpoint);
         auto server = std::make_unique<Server>(listener, router, tls);
         if (auto listening = server->listen(); !listening) return std::unexpected(listening.error());
         if (previous) previous->stop();  // the instance before ends its connections (within its grace period)

@@ -13,6 +13,8 @@
 
 namespace tessaro::http {
 
+class Workers;
+
 // Runs server instances on `io` (handlers that block run on `blocking`) until `terminating` is
 // set and the running instance is stopped (stop_current_server()). Each instance builds its
 // route table, writes the configuration back to config.json, registers its handle in the
@@ -27,6 +29,11 @@ using DispatcherFactory = std::shared_ptr<const Dispatcher> (*)(boost::asio::any
                                                                 const std::string& token);
 
 Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::thread_pool& blocking,
+                             const std::atomic<bool>& terminating, const ApiConfig& (*config)() = service_config,
+                             DispatcherFactory make_dispatcher = service_dispatcher);
+
+// The same with connections spread over `workers` (one io_context per I/O thread).
+Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::thread_pool& blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config)() = service_config,
                              DispatcherFactory make_dispatcher = service_dispatcher);
 
