@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "admin/admin_server.hpp"
 #include "api/openapi.hpp"
 #include "config.hpp"
 #include "handler/service/get_version.hpp"
@@ -132,8 +133,16 @@ int main(int argc, char** argv) {
         stop_current_server();
     });
 
+    // The admin address (/live, /ready, /metrics), when configured: one server for the whole
+    // process, beside the API's instances.
+    auto admin_server = admin::start_admin_server(*io, blocking->get_executor(), service_config());
+    if (!admin_server) die(admin_server.error().text);
+
     if (auto served = http::run_server_loop(*io, *blocking, terminating); !served) die(served.error().text);
 
+    // The admin server stops (and goes) while the I/O threads still run.
+    if (*admin_server) (*admin_server)->stop();
+    admin_server->reset();
     work.reset();
     io->stop();
     for (auto& thread : threads) thread.join();
