@@ -209,11 +209,22 @@ TEST(AdminAddress, AnAddressThatCannotBeServedEndsTheStart) {
     ::close(held);
 }
 
+// The difference of one sample between two scrapes (absent counts as 0).
+double delta(const std::map<std::string, double>& before, const std::map<std::string, double>& after,
+             const std::string& sample) {
+    auto value = [&](const std::map<std::string, double>& samples) {
+        auto it = samples.find(sample);
+        return it == samples.end() ? 0.0 : it->second;
+    };
+    return value(after) - value(before);
+}
+
 TEST(AdminAddress, ReadyFollowsTheDatabaseFile) {
     AdminService admin;
     const fs::path database = admin.service->database();
     const fs::path kept = database.string() + ".kept";
     ASSERT_EQ(admin.admin("GET", "/ready").status, 200);
+    auto before = parse_metrics(admin.admin("GET", "/metrics").body);
 
     fs::rename(database, kept);
     auto missing = admin.admin("GET", "/ready");
@@ -227,21 +238,20 @@ TEST(AdminAddress, ReadyFollowsTheDatabaseFile) {
     EXPECT_TRUE(garbage.body.ends_with("file is not a database\n")) << garbage.body;
     EXPECT_EQ(admin.admin("HEAD", "/ready").status, 503);
     EXPECT_EQ(admin.admin("GET", "/live").status, 200) << "alive all the same";
+    // Each probe is a statement that failed without running (no connection).
+    auto failed = parse_metrics(admin.admin("GET", "/metrics").body);
+    EXPECT_EQ(delta(before, failed, "tessaro_sql_statements_total{}"), 3);
+    EXPECT_EQ(delta(before, failed, "tessaro_sql_statement_failures_total{}"), 3);
+    EXPECT_EQ(delta(before, failed, "tessaro_sql_statement_duration_seconds_count{}"), 0);
 
     fs::rename(kept, database);
     auto restored = admin.admin("GET", "/ready");
     EXPECT_EQ(restored.status, 200);
     EXPECT_EQ(restored.body, "ready\n");
-}
-
-// The difference of one sample between two scrapes (absent counts as 0).
-double delta(const std::map<std::string, double>& before, const std::map<std::string, double>& after,
-             const std::string& sample) {
-    auto value = [&](const std::map<std::string, double>& samples) {
-        auto it = samples.find(sample);
-        return it == samples.end() ? 0.0 : it->second;
-    };
-    return value(after) - value(before);
+    auto after = parse_metrics(admin.admin("GET", "/metrics").body);
+    EXPECT_EQ(delta(failed, after, "tessaro_sql_statements_total{}"), 1);
+    EXPECT_EQ(delta(failed, after, "tessaro_sql_statement_failures_total{}"), 0);
+    EXPECT_EQ(delta(failed, after, "tessaro_sql_statement_duration_seconds_count{}"), 1);
 }
 
 TEST(AdminAddress, MetricsCountTheRequestsAndStatementsMade) {
