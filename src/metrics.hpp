@@ -1,7 +1,9 @@
 // The process-wide counters behind the admin's /metrics: requests by route, method and status and
 // their durations, statements run and failed and their durations, open connections by protocol.
 // Every count is one relaxed atomic add on a fixed slot (a route by its position in the route
-// table, a status by its place in `statuses`): no lock, no lookup, nothing allocated.
+// table, a status by its place in `statuses`): no lock, no lookup, nothing allocated. Request
+// counts go to one of several copies, chosen per thread, so that I/O threads answering the same
+// route do not contend for one cache line; reading sums the copies.
 #pragma once
 #include <array>
 #include <atomic>
@@ -34,6 +36,12 @@ inline constexpr std::array<Bound, 16> bounds = {{{"0.0005", 500'000},
                                                   {"30", 30'000'000'000},
                                                   {"60", 60'000'000'000}}};
 
+// A histogram's figures as read: per bucket (not cumulative) and the sum.
+struct HistogramCounts {
+    std::array<std::uint64_t, bounds.size() + 1> buckets{};
+    std::uint64_t nanoseconds = 0;
+};
+
 // Durations in fixed buckets: buckets[i] counts observations above bounds[i - 1] up to bounds[i];
 // the last bucket those above every bound.
 struct Histogram {
@@ -46,6 +54,12 @@ struct Histogram {
         while (i < bounds.size() && ns > bounds[i].nanoseconds) ++i;
         buckets[i].fetch_add(1, std::memory_order_relaxed);
         nanoseconds.fetch_add(static_cast<std::uint64_t>(ns), std::memory_order_relaxed);
+    }
+
+    void add_to(HistogramCounts& counts) const noexcept {
+        for (std::size_t i = 0; i < buckets.size(); ++i)
+            counts.buckets[i] += buckets[i].load(std::memory_order_relaxed);
+        counts.nanoseconds += nanoseconds.load(std::memory_order_relaxed);
     }
 };
 
@@ -77,9 +91,10 @@ constexpr std::size_t status_slot(unsigned status) noexcept {
 inline constexpr std::size_t route_capacity = 128;
 inline constexpr std::size_t unmatched_route = route_capacity;
 
-struct RouteCounters {
-    std::array<std::array<std::atomic<std::uint64_t>, status_slots>, method_names.size()> answers{};
-    Histogram duration;
+// A route's figures as read, summed over the copies.
+struct RouteCounts {
+    std::array<std::array<std::uint64_t, status_slots>, method_names.size()> answers{};
+    HistogramCounts duration;
 };
 
 enum class Protocol : std::uint8_t { http1, http2 };
@@ -95,10 +110,10 @@ void connection_opened(Protocol protocol) noexcept;
 void connection_closed(Protocol protocol) noexcept;
 
 // Reading (any thread, any time: each figure is read on its own, relaxed).
-const RouteCounters& route_counters(std::size_t route) noexcept;
+RouteCounts route_counts(std::size_t route) noexcept;
 std::uint64_t statements() noexcept;
 std::uint64_t failed_statements() noexcept;
-const Histogram& statement_duration() noexcept;
+HistogramCounts statement_durations() noexcept;
 std::int64_t open_connections(Protocol protocol) noexcept;
 // When the process started, in seconds since the Unix epoch.
 double start_time() noexcept;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "api/route.hpp"
@@ -58,7 +59,7 @@ void append_label(std::string& out, std::string_view name, std::string_view valu
 
 // One histogram's lines: cumulative buckets, the sum and the count (the count is the +Inf
 // bucket, so the lines of one scrape always agree with each other).
-void histogram(std::string& out, std::string_view name, std::string_view labels, const metrics::Histogram& h) {
+void histogram(std::string& out, std::string_view name, std::string_view labels, const metrics::HistogramCounts& h) {
     std::uint64_t total = 0;
     auto line = [&](std::string_view suffix, std::string_view le) {
         out += name;
@@ -75,22 +76,22 @@ void histogram(std::string& out, std::string_view name, std::string_view labels,
         out += ' ';
     };
     for (std::size_t i = 0; i < h.buckets.size(); ++i) {
-        total += h.buckets[i].load(std::memory_order_relaxed);
+        total += h.buckets[i];
         line("_bucket", i < metrics::bounds.size() ? metrics::bounds[i].seconds : "+Inf");
         append_number(out, total);
         out += '\n';
     }
     line("_sum", {});
-    append_number(out, static_cast<double>(h.nanoseconds.load(std::memory_order_relaxed)) / 1e9);
+    append_number(out, static_cast<double>(h.nanoseconds) / 1e9);
     out += '\n';
     line("_count", {});
     append_number(out, total);
     out += '\n';
 }
 
-bool asked_for(const metrics::RouteCounters& counters) {
-    for (const auto& bucket : counters.duration.buckets)
-        if (bucket.load(std::memory_order_relaxed) != 0) return true;
+bool asked_for(const metrics::RouteCounts& counts) {
+    for (auto bucket : counts.duration.buckets)
+        if (bucket != 0) return true;
     return false;
 }
 
@@ -101,9 +102,11 @@ std::string metrics_text() {
     auto path_of = [&](std::size_t slot) -> std::string_view {
         return slot < routes.size() ? routes[slot].path : std::string_view("unmatched");
     };
-    std::vector<std::size_t> slots;
-    for (std::size_t slot = 0; slot < routes.size() && slot < metrics::route_capacity; ++slot) slots.push_back(slot);
-    slots.push_back(metrics::unmatched_route);
+    // Each route summed over its copies once, for both families below.
+    std::vector<std::pair<std::size_t, metrics::RouteCounts>> counted;
+    for (std::size_t slot = 0; slot < routes.size() && slot < metrics::route_capacity; ++slot)
+        counted.emplace_back(slot, metrics::route_counts(slot));
+    counted.emplace_back(metrics::unmatched_route, metrics::route_counts(metrics::unmatched_route));
 
     std::string out;
     out.reserve(16384);
@@ -111,11 +114,10 @@ std::string metrics_text() {
     family(out, "tessaro_http_requests_total", "counter",
            "Requests answered through the route table, by route (\"unmatched\": no route has the path), method "
            "and status code.");
-    for (std::size_t slot : slots) {
-        const auto& counters = metrics::route_counters(slot);
+    for (const auto& [slot, counts] : counted) {
         for (std::size_t m = 0; m < metrics::method_names.size(); ++m) {
             for (std::size_t s = 0; s < metrics::status_slots; ++s) {
-                auto count = counters.answers[m][s].load(std::memory_order_relaxed);
+                auto count = counts.answers[m][s];
                 if (count == 0) continue;
                 out += "tessaro_http_requests_total{";
                 append_label(out, "route", path_of(slot));
@@ -133,12 +135,11 @@ std::string metrics_text() {
 
     family(out, "tessaro_http_request_duration_seconds", "histogram",
            "Time from a request's arrival at the route table to its answer, by route.");
-    for (std::size_t slot : slots) {
-        const auto& counters = metrics::route_counters(slot);
-        if (!asked_for(counters)) continue;
+    for (const auto& [slot, counts] : counted) {
+        if (!asked_for(counts)) continue;
         std::string labels;
         append_label(labels, "route", path_of(slot));
-        histogram(out, "tessaro_http_request_duration_seconds", labels, counters.duration);
+        histogram(out, "tessaro_http_request_duration_seconds", labels, counts.duration);
     }
 
     family(out, "tessaro_sql_statements_total", "counter",
@@ -153,7 +154,7 @@ std::string metrics_text() {
     out += '\n';
     family(out, "tessaro_sql_statement_duration_seconds", "histogram",
            "Time a statement took on its open connection, from execution to the last row read.");
-    histogram(out, "tessaro_sql_statement_duration_seconds", {}, metrics::statement_duration());
+    histogram(out, "tessaro_sql_statement_duration_seconds", {}, metrics::statement_durations());
 
     family(out, "tessaro_open_connections", "gauge", "Client connections open now, by protocol.");
     for (std::size_t p = 0; p < metrics::protocol_names.size(); ++p) {
