@@ -31,9 +31,10 @@ struct ConfigFile {
     std::optional<std::string> acme_account_key;
     std::optional<std::string> acme_directory_url;
     std::optional<std::string> acme_challenge_port;
+    std::optional<std::string> admin_address;
 };
 TESSARO_RECORD(ConfigFile, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
-                            acme_account_key, acme_directory_url, acme_challenge_port))
+                            acme_account_key, acme_directory_url, acme_challenge_port, admin_address))
 
 template <class R>
 using described = boost::describe::describe_members<R, boost::describe::mod_public>;
@@ -158,7 +159,8 @@ ApiConfig default_config() {
                      .token = random_token(),
                      .acme_account_key = std::nullopt,
                      .acme_directory_url = std::nullopt,
-                     .acme_challenge_port = std::nullopt};
+                     .acme_challenge_port = std::nullopt,
+                     .admin_address = std::nullopt};
 }
 
 Result<ApiConfig> load_config(const std::filesystem::path& file) {

@@ -25,10 +25,13 @@ struct ApiConfig {
     std::optional<std::string> acme_directory_url;
     // The port of the temporary ACME challenge server, decimal text; absent: "80" (tests set it).
     std::optional<std::string> acme_challenge_port;
+    // The admin's address for /live, /ready and /metrics ("127.0.0.1:8081", "[::1]:8081");
+    // absent: no admin listener.
+    std::optional<std::string> admin_address;
 };
 // Loading and saving follow this description: the members in this order are the file's.
 TESSARO_RECORD(ApiConfig, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
-                           acme_account_key, acme_directory_url, acme_challenge_port))
+                           acme_account_key, acme_directory_url, acme_challenge_port, admin_address))
 
 // The production directory of Let's Encrypt.
 inline constexpr const char* default_acme_directory_url = "https://acme-v02.api.letsencrypt.org/directory";

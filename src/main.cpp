@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "admin/admin_server.hpp"
 #include "api/openapi.hpp"
 #include "config.hpp"
 #include "handler/service/get_version.hpp"
@@ -151,8 +152,16 @@ int main(int argc, char** argv) {
         stop_current_server();
     });
 
+    // The admin address (/live, /ready, /metrics), when configured: one server for the whole
+    // process, beside the API's instances, on the accepting thread.
+    auto admin_server = admin::start_admin_server(workers->listening(), blocking->get_executor(), service_config());
+    if (!admin_server) die(admin_server.error().text);
+
     if (auto served = http::run_server_loop(workers, *blocking, terminating); !served) die(served.error().text);
 
+    // The admin server stops (and goes) while the I/O threads still run.
+    if (*admin_server) (*admin_server)->stop();
+    admin_server->reset();
     work.clear();
     for (auto& context : io) context->stop();
     for (auto& thread : threads) thread.join();

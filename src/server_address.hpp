@@ -10,4 +10,9 @@ namespace tessaro {
 // unsigned 16-bit decimal number (digits, one optional leading "+").
 [[nodiscard]] Result<boost::asio::ip::tcp::endpoint> parse_server_address(std::string_view ip, std::string_view port);
 
+// An address and port in one text, as the setting `setting` holds it: "IP:port" with an IPv4
+// literal, "[IP]:port" with an IPv6 one; address and port read as by parse_server_address.
+[[nodiscard]] Result<boost::asio::ip::tcp::endpoint> parse_listen_address(std::string_view text,
+                                                                          std::string_view setting);
+
 }  // namespace tessaro

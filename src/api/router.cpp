@@ -9,6 +9,7 @@
 #include "api/route.hpp"
 #include "http/server_loop.hpp"
 #include "log.hpp"
+#include "metrics.hpp"
 
 namespace tessaro::api {
 namespace {
@@ -38,6 +39,7 @@ http::Response run_handler(const Route& route, std::string_view body) {
 Router::Router(std::span<const Route> routes, boost::asio::any_io_executor blocking, std::string token)
     : blocking_(std::move(blocking)), token_(std::move(token)) {
     for (const auto& route : routes) by_path_.emplace(route.path, &route);
+    if (routes.data() == api::routes().data()) counted_ = routes.data();
 }
 
 const Route* Router::find(std::string_view path) const {
@@ -52,17 +54,22 @@ bool Router::reads_body(std::string_view method, std::string_view target) const 
 
 void Router::dispatch(http::Request request, http::Respond respond) const {
     auto started = std::chrono::steady_clock::now();
-    auto answer = [method = request.method, target = request.target, started,
+    const Route* route = find(path_of(request.target));
+    // The metrics slot: the route's position in the service's table, or the one of unmatched requests.
+    std::size_t slot = route && counted_ ? static_cast<std::size_t>(route - counted_) : metrics::unmatched_route;
+    bool counted = counted_ != nullptr;
+    auto answer = [method = request.method, target = request.target, started, slot, counted,
                    respond = std::move(respond)](http::Response response) {
+        auto took = std::chrono::steady_clock::now() - started;
+        if (counted) metrics::count_request(slot, metrics::method_of(method), response.status, took);
         if (response.status >= 500) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took);
             log::get("tessaro")->error("response failed status={} method={} uri={} latency={} ms", response.status,
                                        method, target, ms.count());
         }
         respond(std::move(response));
     };
 
-    const Route* route = find(path_of(request.target));
     if (!route) return answer(http::Response{404, {}, false, {}});
     if (!method_allowed(*route, request.method))
         return answer(http::Response{405, {}, false, route->method == Method::get ? "GET,HEAD" : "POST"});

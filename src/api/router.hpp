@@ -29,6 +29,8 @@ public:
 
 private:
     std::unordered_map<std::string_view, const Route*> by_path_;
+    // The service's route table is counted in the metrics, a route by its position in it.
+    const Route* counted_ = nullptr;
     boost::asio::any_io_executor blocking_;
     std::string token_;
 };

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "http/response_headers.hpp"
+#include "metrics.hpp"
 
 namespace tessaro::http {
 namespace beast = boost::beast;
@@ -121,10 +122,13 @@ public:
           router_(std::move(router)),
           limits_(limits),
           connections_(std::move(connections)),
-          timer_(stream_.get_executor()) {}
+          timer_(stream_.get_executor()) {
+        metrics::connection_opened(metrics::Protocol::http1);
+    }
 
     ~H1Session() override {
         if (id_) connections_->remove(id_);
+        metrics::connection_closed(metrics::Protocol::http1);
     }
 
     void start() {

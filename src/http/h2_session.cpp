@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "http/response_headers.hpp"
+#include "metrics.hpp"
 
 namespace tessaro::http {
 namespace asio = boost::asio;
@@ -124,11 +125,14 @@ public:
           deadline_timer_(executor),
           idle_timer_(executor),
           linger_timer_(executor),
-          goaway_timer_(executor) {}
+          goaway_timer_(executor) {
+        metrics::connection_opened(metrics::Protocol::http2);
+    }
 
     ~H2Session() override {
         if (session_) nghttp2_session_del(session_);
         if (id_) connections_->remove(id_);
+        metrics::connection_closed(metrics::Protocol::http2);
     }
 
     void start() {

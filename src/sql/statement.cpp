@@ -1,8 +1,10 @@
 // Run statement and execute on session: one statement, its whole result as texts.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
+#include "metrics.hpp"
 #include "sql/connection.hpp"
 #include "sql/memory_limit.hpp"
 
@@ -111,9 +113,7 @@ Result<Rows> execute_steps(Connection& connection, const Statement& statement) {
     return fetch(stmt, columns);
 }
 
-}  // namespace
-
-Result<Rows> execute(Connection& connection, const Statement& statement) {
+Result<Rows> execute_guarded(Connection& connection, const Statement& statement) {
     try {
         return execute_steps(connection, statement);
     } catch (const std::bad_alloc&) {
@@ -123,11 +123,21 @@ Result<Rows> execute(Connection& connection, const Statement& statement) {
     }
 }
 
+}  // namespace
+
+Result<Rows> execute(Connection& connection, const Statement& statement) {
+    auto started = std::chrono::steady_clock::now();
+    auto result = execute_guarded(connection, statement);
+    metrics::count_statement(!result, std::chrono::steady_clock::now() - started);
+    return result;
+}
+
 Result<Rows> run(const Statement& statement) {
     auto config = load_config();
     if (!config) {
         // config.json exists but cannot be read: the statement fails with that reason.
         logger()->error("{}", config.error().text);
+        metrics::count_unrun_statement();
         return std::unexpected(std::move(config.error()));
     }
     return run(*config, statement);
@@ -135,7 +145,10 @@ Result<Rows> run(const Statement& statement) {
 
 Result<Rows> run(const ApiConfig& config, const Statement& statement) {
     auto connection = open_connection(config);
-    if (!connection) return std::unexpected(std::move(connection.error()));
+    if (!connection) {
+        metrics::count_unrun_statement();
+        return std::unexpected(std::move(connection.error()));
+    }
     return execute(**connection, statement);
 }
 

@@ -1,0 +1,58 @@
+#include "admin/admin_server.hpp"
+
+#include "admin/metrics_text.hpp"
+#include "log.hpp"
+#include "server_address.hpp"
+
+namespace tessaro::admin {
+namespace {
+
+http::Response text(unsigned status, std::string body) { return http::Response{status, std::move(body), true, {}}; }
+
+}  // namespace
+
+bool AdminDispatcher::reads_body(std::string_view, std::string_view) const { return false; }
+
+void AdminDispatcher::dispatch(http::Request request, http::Respond respond) const {
+    std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));
+    enum class Path { live, ready, metrics } which;
+    if (path == "/live")
+        which = Path::live;
+    else if (path == "/ready")
+        which = Path::ready;
+    else if (path == "/metrics")
+        which = Path::metrics;
+    else
+        return respond(http::Response{404, {}, false, {}});
+    if (request.method != "GET" && request.method != "HEAD") return respond(http::Response{405, {}, false, "GET,HEAD"});
+
+    switch (which) {
+        case Path::live:
+            return respond(text(200, "live\n"));
+        case Path::metrics:
+            return respond(text(200, metrics_text()));
+        case Path::ready:
+            return probe_->ask([respond = std::move(respond)](Result<void> outcome) {
+                if (outcome) return respond(text(200, "ready\n"));
+                respond(text(503, outcome.error().text + "\n"));
+            });
+    }
+}
+
+Result<std::unique_ptr<http::Server>> start_admin_server(boost::asio::io_context& io,
+                                                         boost::asio::any_io_executor blocking,
+                                                         const ApiConfig& config) {
+    if (!config.admin_address) return nullptr;
+    auto endpoint = parse_listen_address(*config.admin_address, "admin_address");
+    if (!endpoint) return std::unexpected(endpoint.error());
+    auto probe = ReadinessProbe::make(io.get_executor(), std::move(blocking), check_database);
+    auto server =
+        std::make_unique<http::Server>(io, std::make_shared<const AdminDispatcher>(std::move(probe)), *endpoint);
+    if (auto listening = server->listen(); !listening) return std::unexpected(listening.error());
+    auto address = endpoint->address().to_string();
+    if (endpoint->address().is_v6()) address = "[" + address + "]";
+    log::get("tessaro")->info("ADMIN LISTENING ON {}:{}", address, server->port());
+    return server;
+}
+
+}  // namespace tessaro::admin
