@@ -2,29 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
-#include <sstream>
 
 #include "config.hpp"
+#include "config_dir.hpp"
 
 namespace tessaro {
 namespace {
 
-class ConfigFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("tessaro-config-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string read(const std::filesystem::path& file) const {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::filesystem::path dir;
-};
+using ConfigFileTest = ConfigDir;
 
 constexpr const char* base = R"({"db_driver_name":null,"db_ip":"h","db_port":"1","db_name":"n","db_user":"u",)"
                              R"("db_pw":"p","rest_ip":"127.0.0.1","rest_port":"8080","token":"t")";

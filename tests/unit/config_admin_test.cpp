@@ -7,29 +7,13 @@
 #include <sstream>
 
 #include "config.hpp"
+#include "config_dir.hpp"
 #include "server_address.hpp"
 
 namespace tessaro {
 namespace {
 
-class AdminConfigTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("tessaro-admin-" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string read(const std::filesystem::path& file) const {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    void write(const std::filesystem::path& file, std::string_view text) const {
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    std::filesystem::path dir;
-};
+using AdminConfigTest = ConfigDir;
 
 // A file as the service writes it, without and with the admin address.
 constexpr const char* written =

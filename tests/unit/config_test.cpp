@@ -9,21 +9,14 @@
 #include <sstream>
 
 #include "config.hpp"
+#include "config_dir.hpp"
 #include "json/json.hpp"
 
 namespace tessaro {
 namespace {
 
-class ConfigFile : public ::testing::Test {
+class ConfigFile : public ConfigDir {
 protected:
-    void SetUp() override { std::filesystem::create_directories(dir); }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::string read(const std::filesystem::path& path) const {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
@@ -42,8 +35,6 @@ protected:
                          .token = "token",
                          .acme_account_key = std::nullopt};
     }
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tessaro-config-" + std::to_string(std::random_device()()));
     std::filesystem::path file = dir / "config.json";
 };
 
