@@ -7,7 +7,12 @@
 namespace tessaro::admin {
 namespace {
 
-http::Response text(unsigned status, std::string body) { return http::Response{status, std::move(body), true, {}}; }
+http::Response text(unsigned status, std::string body) {
+    return http::Response{status, std::move(body), http::text_plain, {}};
+}
+
+// The Prometheus text exposition format.
+constexpr std::string_view metrics_type = "text/plain; version=0.0.4; charset=utf-8";
 
 }  // namespace
 
@@ -23,14 +28,14 @@ void AdminDispatcher::dispatch(http::Request request, http::Respond respond) con
     else if (path == "/metrics")
         which = Path::metrics;
     else
-        return respond(http::Response{404, {}, false, {}});
-    if (request.method != "GET" && request.method != "HEAD") return respond(http::Response{405, {}, false, "GET,HEAD"});
+        return respond(http::Response{404, {}, {}, {}});
+    if (request.method != "GET" && request.method != "HEAD") return respond(http::Response{405, {}, {}, "GET,HEAD"});
 
     switch (which) {
         case Path::live:
             return respond(text(200, "live\n"));
         case Path::metrics:
-            return respond(text(200, metrics_text()));
+            return respond(http::Response{200, metrics_text(), metrics_type, {}});
         case Path::ready:
             return probe_->ask([respond = std::move(respond)](Result<void> outcome) {
                 if (outcome) return respond(text(200, "ready\n"));

@@ -7,7 +7,7 @@
 namespace tessaro::api {
 
 http::Response plain_text(unsigned status, std::string text) {
-    return http::Response{status, std::move(text), true, {}};
+    return http::Response{status, std::move(text), http::text_plain, {}};
 }
 
 std::variant<std::string, http::Response> bearer_token(const std::optional<std::string>& header) {

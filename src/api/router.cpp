@@ -70,9 +70,9 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
         respond(std::move(response));
     };
 
-    if (!route) return answer(http::Response{404, {}, false, {}});
+    if (!route) return answer(http::Response{404, {}, {}, {}});
     if (!method_allowed(*route, request.method))
-        return answer(http::Response{405, {}, false, route->method == Method::get ? "GET,HEAD" : "POST"});
+        return answer(http::Response{405, {}, {}, route->method == Method::get ? "GET,HEAD" : "POST"});
 
     auto token = bearer_token(request.authorization);
     if (auto* failure = std::get_if<http::Response>(&token)) return answer(std::move(*failure));

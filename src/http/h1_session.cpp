@@ -42,7 +42,10 @@ void append_head(std::string& out, const Response& response, bool keep_alive) {
     out += beast::http::obsolete_reason(static_cast<beast::http::status>(response.status));
     out += "\r\nDate: ";
     out += http_date();
-    if (response.text_plain) out += "\r\nContent-Type: text/plain; charset=utf-8";
+    if (!response.content_type.empty()) {
+        out += "\r\nContent-Type: ";
+        out += response.content_type;
+    }
     if (!response.allow.empty()) {
         out += "\r\nAllow: ";
         out += response.allow;
@@ -175,7 +178,7 @@ private:
 
     void refused() {
         try {
-            if (in_request_ && !answered_) return write(Response{500, {}, false, {}}, false);
+            if (in_request_ && !answered_) return write(Response{500, {}, {}, {}}, false);
         } catch (const std::bad_alloc&) {
         }
         close();
@@ -292,7 +295,7 @@ private:
             if (ec != beast::http::error::end_of_stream && ec != asio::error::eof &&
                 ec != asio::error::operation_aborted && ec != asio::error::connection_reset &&
                 ec != asio::ssl::error::stream_truncated && !stopping_)
-                return write(Response{400, {}, false, {}}, false);
+                return write(Response{400, {}, {}, {}}, false);
             return close();
         }
         auto& head = *parser_;
@@ -402,7 +405,7 @@ private:
     // The request took longer than the limit: 408 with an empty body, and the connection ends.
     void on_time_limit() {
         if (answered_) return;
-        write(Response{408, {}, false, {}}, false);
+        write(Response{408, {}, {}, {}}, false);
     }
 
     void write(Response response, bool keep_alive) {

@@ -394,7 +394,7 @@ private:
             if (stream.deadline > now) break;
             if (stream.answered) continue;
             stream.refuse_rest = true;
-            submit(stream, Response{408, {}, false, {}});
+            submit(stream, Response{408, {}, {}, {}});
         }
         arm_deadline();
         flush();
@@ -491,7 +491,7 @@ private:
         add(":status", status);
         add("content-length", length);
         add("date", date);
-        if (response.text_plain) add("content-type", "text/plain; charset=utf-8");
+        if (!response.content_type.empty()) add("content-type", response.content_type);
         if (!response.allow.empty()) add("allow", response.allow);
         if (!stream.head) stream.response_body = std::move(response.body);
         nghttp2_data_provider body{};

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessaro::http {
 
@@ -23,11 +24,14 @@ struct Request {
     std::string body_error;
 };
 
+// Content-Type of the service's plain-text answers (front-step failures).
+inline constexpr std::string_view text_plain = "text/plain; charset=utf-8";
+
 struct Response {
     unsigned status = 200;
     std::string body;
-    bool text_plain = false;  // Content-Type: text/plain; charset=utf-8
-    std::string allow;        // the Allow header, when not empty
+    std::string_view content_type;  // the Content-Type header, when not empty (a text that lives on)
+    std::string allow;              // the Allow header, when not empty
 };
 
 // Called exactly once per request, from any thread.

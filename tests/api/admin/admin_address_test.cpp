@@ -134,7 +134,9 @@ TEST(AdminAddress, AnswersLiveReadyAndMetricsWithGetAndHeadOnly) {
         else
             EXPECT_EQ(reply.body, c.body);
         if (c.status == 200) {
-            EXPECT_EQ(reply.header("content-type"), "text/plain; charset=utf-8");
+            EXPECT_EQ(reply.header("content-type"), c.path == std::string_view("/metrics")
+                                                        ? "text/plain; version=0.0.4; charset=utf-8"
+                                                        : "text/plain; charset=utf-8");
         }
         EXPECT_EQ(reply.header("allow"), c.allow);
     }
