@@ -11,6 +11,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD:-$root/build-bench}"
+# shellcheck source=bench/sandbox_service.sh
+source "$root/bench/sandbox_service.sh"
 mib="${MIB:-30}"
 rounds="${ROUNDS:-3}"
 program="$build/tessaro"
@@ -29,18 +31,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-port=""
-for _ in $(seq 1 50); do
-  candidate=$((20000 + RANDOM % 20000))
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
-done
-[ -n "$port" ] || { echo "$0: no free port found" >&2; exit 1; }
+pick_free_port
 token="bench-$(openssl rand -hex 16)"
-"$root/scripts/sandbox-db" "$work/sandbox.db"
-cat > "$work/config.json" <<EOF2
-{"db_driver_name":"$driver","db_ip":"localhost","db_port":"5000","db_name":"$work/sandbox.db","db_user":"sa",
- "db_pw":"","rest_ip":"127.0.0.1","rest_port":"$port","token":"$token"}
-EOF2
+write_sandbox_service "$work" "$driver" "$port" "$token"
 
 # The file, its base64 text and the upload request around it.
 head -c "$((mib << 20))" /dev/urandom > "$work/content.bin"

@@ -16,6 +16,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD:-$root/build-bench}"
+# shellcheck source=bench/sandbox_service.sh
+source "$root/bench/sandbox_service.sh"
 duration="${DURATION:-10s}"
 connections="${CONNECTIONS:-8}"
 threads="${THREADS:-1}"
@@ -43,19 +45,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A port on loopback that nothing listens on now.
-port=""
-for _ in $(seq 1 50); do
-  candidate=$((20000 + RANDOM % 20000))
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port=$candidate; break; fi
-done
-[ -n "$port" ] || { echo "$0: no free port found" >&2; exit 1; }
+pick_free_port
 token="bench-$(openssl rand -hex 16)"
-"$root/scripts/sandbox-db" "$work/sandbox.db"
-cat > "$work/config.json" <<EOF
-{"db_driver_name":"$driver","db_ip":"localhost","db_port":"5000","db_name":"$work/sandbox.db","db_user":"sa",
- "db_pw":"","rest_ip":"127.0.0.1","rest_port":"$port","token":"$token"}
-EOF
+write_sandbox_service "$work" "$driver" "$port" "$token"
 
 # Register number 815001: aid 4703, one statement per request.
 body='{"number":"815001","search_reha_nr":false,"search_register_number":true,"search_inventory_number":false}'

@@ -39,24 +39,22 @@ Result<boost::asio::ip::tcp::endpoint> parse_listen_address(std::string_view tex
     auto invalid = [&](std::string_view why) {
         return fail("Invalid " + std::string(setting) + " \"" + std::string(text) + "\": " + std::string(why));
     };
-    std::string_view ip;
+    std::optional<boost::asio::ip::address> address;
     std::string_view port;
     if (text.starts_with('[')) {
         auto close = text.find(']');
         if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':')
             return invalid("not [IPv6 address]:port");
-        ip = text.substr(1, close - 1);
+        address = address_of(text.substr(1, close - 1));
         port = text.substr(close + 2);
-        if (auto address = address_of(ip); !address || !address->is_v6()) return invalid("not an IPv6 address");
+        if (!address || !address->is_v6()) return invalid("not an IPv6 address");
     } else {
         auto colon = text.rfind(':');
         if (colon == std::string_view::npos) return invalid("no port (IP:port, or [IPv6 address]:port)");
-        ip = text.substr(0, colon);
+        address = address_of(text.substr(0, colon));
         port = text.substr(colon + 1);
-        if (auto address = address_of(ip); !address || !address->is_v4())
-            return invalid("not an IPv4 address (IP:port, or [IPv6 address]:port)");
+        if (!address || !address->is_v4()) return invalid("not an IPv4 address (IP:port, or [IPv6 address]:port)");
     }
-    auto address = address_of(ip);
     auto number = port_of(port);
     if (!number) return invalid("not a port number (0 to 65535)");
     return boost::asio::ip::tcp::endpoint(*address, *number);

@@ -142,8 +142,6 @@ Result<void> Listener::open() {
     return {};
 }
 
-bool Listener::is_open() const { return opened_; }
-
 unsigned short Listener::port() const {
     boost::system::error_code ec;
     return acceptor_.local_endpoint(ec).port();

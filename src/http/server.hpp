@@ -156,7 +156,6 @@ public:
 
     // Binds and starts accepting (once). Fails when the address cannot be bound.
     [[nodiscard]] Result<void> open();
-    bool is_open() const;
     const boost::asio::ip::tcp::endpoint& endpoint() const { return endpoint_; }
     // The port actually bound (useful with port 0).
     unsigned short port() const;

@@ -127,10 +127,13 @@ TestCa::~TestCa() = default;
 
 CertificateFiles TestCa::issue(long serial, KeyForm form, const char* names) const {
     Key key = form == KeyForm::pkcs1_rsa ? rsa_key() : ec_key();
-    Cert leaf = make_cert(key.get(), "localhost", serial, keys_->intermediate.get(), keys_->intermediate_key.get(),
-                          false, names);
-    return CertificateFiles{cert_pem(leaf.get()) + cert_pem(keys_->intermediate.get()),
-                            key_pem(key.get(), form != KeyForm::pkcs8_ec)};
+    return CertificateFiles{chain_pem(key.get(), serial, names), key_pem(key.get(), form != KeyForm::pkcs8_ec)};
+}
+
+std::string TestCa::chain_pem(EVP_PKEY* key, long serial, const char* names) const {
+    Cert leaf =
+        make_cert(key, "localhost", serial, keys_->intermediate.get(), keys_->intermediate_key.get(), false, names);
+    return cert_pem(leaf.get()) + cert_pem(keys_->intermediate.get());
 }
 
 CertificateFiles TestCa::renew(const CertificateFiles& files, long serial) const {
@@ -138,9 +141,7 @@ CertificateFiles TestCa::renew(const CertificateFiles& files, long serial) const
     Key key(PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr));
     BIO_free(in);
     if (!key) throw std::runtime_error("key not readable");
-    Cert leaf = make_cert(key.get(), "localhost", serial, keys_->intermediate.get(), keys_->intermediate_key.get(),
-                          false, "DNS:localhost,IP:127.0.0.1");
-    return CertificateFiles{cert_pem(leaf.get()) + cert_pem(keys_->intermediate.get()), files.key};
+    return CertificateFiles{chain_pem(key.get(), serial, "DNS:localhost,IP:127.0.0.1"), files.key};
 }
 
 std::string unrelated_key_pem() { return key_pem(ec_key().get(), false); }

@@ -1,6 +1,8 @@
 // Certificates for the HTTPS tests, made with OpenSSL: a root, an intermediate, leaves for
 // localhost and 127.0.0.1; and a TLS client that reports what a server presents.
 #pragma once
+#include <openssl/types.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +44,9 @@ public:
     CertificateFiles renew(const CertificateFiles& files, long serial) const;
 
 private:
+    // The leaf for `key`, then the intermediate.
+    std::string chain_pem(EVP_PKEY* key, long serial, const char* names) const;
+
     struct Keys;
     std::unique_ptr<Keys> keys_;
     std::string root_pem_;
