@@ -8,7 +8,6 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "api/openapi.hpp"
 #include "config.hpp"
 #include "handler/service/get_version.hpp"
+#include "http/blocking_pool.hpp"
 #include "http/server.hpp"
 #include "http/server_loop.hpp"
 #include "log.hpp"
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     // their thread).
     unsigned processors = usable_processors();
     std::vector<std::unique_ptr<asio::io_context>> io;  // the accepting one first
-    std::optional<asio::thread_pool> blocking;
+    std::optional<http::BlockingPool> blocking;
     try {
         for (unsigned i = 0; i <= processors; ++i) io.push_back(std::make_unique<asio::io_context>(1));
         blocking.emplace(std::max<std::size_t>(16, 4 * processors));
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     auto admin_server = admin::start_admin_server(workers->listening(), blocking->get_executor(), service_config());
     if (!admin_server) die(admin_server.error().text);
 
-    if (auto served = http::run_server_loop(workers, *blocking, terminating); !served) die(served.error().text);
+    if (auto served = http::run_server_loop(workers, blocking->get_executor(), terminating); !served) die(served.error().text);
 
     // The admin server stops (and goes) while the I/O threads still run.
     if (*admin_server) (*admin_server)->stop();

@@ -10,13 +10,13 @@
 
 namespace tessaro::http {
 
-Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::thread_pool& blocking,
+Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::any_io_executor blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config_of)(),
                              DispatcherFactory make_dispatcher) {
     return run_server_loop(std::make_shared<Workers>(io), blocking, terminating, config_of, make_dispatcher);
 }
 
-Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::thread_pool& blocking,
+Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::any_io_executor blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config_of)(),
                              DispatcherFactory make_dispatcher) {
     auto logger = log::get("tessaro");
@@ -27,7 +27,7 @@ Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::thre
     while (!terminating) {
         logger->info("STARTING SERVER");
         const ApiConfig& config = config_of();
-        auto router = make_dispatcher(blocking.get_executor(), config.token);
+        auto router = make_dispatcher(blocking, config.token);
         if (auto saved = save_config(config); !saved) return std::unexpected(saved.error());
         auto endpoint = parse_server_address(config.rest_ip, config.rest_port);
         if (!endpoint) return std::unexpected(endpoint.error());

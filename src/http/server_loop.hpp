@@ -2,8 +2,6 @@
 #pragma once
 #include <atomic>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/thread_pool.hpp>
-
 #include <boost/asio/any_io_executor.hpp>
 #include <memory>
 
@@ -28,12 +26,12 @@ std::shared_ptr<const Dispatcher> service_dispatcher(boost::asio::any_io_executo
 using DispatcherFactory = std::shared_ptr<const Dispatcher> (*)(boost::asio::any_io_executor blocking,
                                                                 const std::string& token);
 
-Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::thread_pool& blocking,
+Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::any_io_executor blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config)() = service_config,
                              DispatcherFactory make_dispatcher = service_dispatcher);
 
 // The same with connections spread over `workers` (one io_context per I/O thread).
-Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::thread_pool& blocking,
+Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::any_io_executor blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config)() = service_config,
                              DispatcherFactory make_dispatcher = service_dispatcher);
 
