@@ -1,7 +1,6 @@
 #include "log.hpp"
 
 #include <fmt/chrono.h>
-#include <spdlog/async.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <zstd.h>
@@ -33,7 +32,7 @@ std::unique_ptr<spdlog::formatter> make_formatter() {
 
 std::mutex registry_mutex;
 std::vector<spdlog::sink_ptr> sinks;  // empty until init()
-std::shared_ptr<spdlog::details::thread_pool> writer;
+bool started = false;  // init() ran: loggers hand their lines to the writer thread
 
 }  // namespace
 
@@ -92,6 +91,78 @@ void RotatingZstdSink::rotate_locked(std::chrono::system_clock::time_point now) 
     started_ = now;
     next_rotation_ = next_boundary(now);
     helper_.open(file_.string(), true);
+}
+
+BatchingSink::BatchingSink(std::shared_ptr<spdlog::sinks::sink> target, std::chrono::milliseconds gather,
+                           std::size_t limit)
+    : target_(std::move(target)), gather_(gather), limit_(limit) {
+    thread_ = std::thread([this] { run(); });
+}
+
+BatchingSink::~BatchingSink() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    room_.notify_all();
+    thread_.join();
+}
+
+void BatchingSink::log(const spdlog::details::log_msg& msg) {
+    bool urgent = msg.level >= spdlog::level::warn;
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return pending_bytes_ < limit_ || stopping_; });
+    pending_.emplace_back(msg);
+    pending_bytes_ += msg.payload.size() + msg.logger_name.size();
+    ++handed_;
+    urgent_ = urgent_ || urgent;
+    // A writer that gathers wakes by itself at the end of its wait.
+    bool wake = writer_ == Writer::idle || urgent || pending_bytes_ >= limit_;
+    if (writer_ == Writer::idle) writer_ = Writer::woken;
+    lock.unlock();
+    if (wake) wake_.notify_one();
+}
+
+void BatchingSink::flush() {
+    std::unique_lock lock(mutex_);
+    auto lines = handed_;
+    if (written_ >= lines) return;
+    urgent_ = true;
+    wake_.notify_one();
+    room_.wait(lock, [&] { return written_ >= lines; });
+}
+
+void BatchingSink::run() {
+    std::vector<spdlog::details::log_msg_buffer> batch;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (pending_.empty()) {
+            if (stopping_) return;
+            writer_ = Writer::idle;
+            wake_.wait(lock, [&] { return !pending_.empty() || stopping_; });
+            continue;
+        }
+        writer_ = Writer::busy;
+        batch.swap(pending_);
+        pending_bytes_ = 0;
+        urgent_ = false;
+        auto lines = handed_;
+        lock.unlock();
+        room_.notify_all();
+        try {
+            for (const auto& line : batch) target_->log(line);
+            target_->flush();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Failed to write the log: %s\n", e.what());
+        }
+        batch.clear();
+        lock.lock();
+        written_ = lines;
+        room_.notify_all();
+        // Lines that come now wait for one write together, unless one of them cannot wait.
+        wake_.wait_for(lock, gather_, [&] { return urgent_ || stopping_ || pending_bytes_ >= limit_; });
+    }
 }
 
 namespace {
@@ -155,12 +226,8 @@ bool compress_file(const std::filesystem::path& file) {
 void init(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     std::lock_guard lock(registry_mutex);
-    // Lines wait here for the writer thread. Each slot is a whole message (about 400 bytes,
-    // allocated up front), and the writer thread takes a line in microseconds while the lines
-    // come at the pace of requests and statements: 1024 slots are a long burst's worth
-    // (a queue of 32768 held 13 MB of the idle process).
-    writer = std::make_shared<spdlog::details::thread_pool>(1024, 1);
-    sinks = {std::make_shared<RotatingZstdSink>(dir)};
+    sinks = {std::make_shared<BatchingSink>(std::make_shared<RotatingZstdSink>(dir))};
+    started = true;
     spdlog::drop_all();
 }
 
@@ -170,16 +237,13 @@ std::shared_ptr<spdlog::logger> get(std::string_view target) {
     std::lock_guard lock(registry_mutex);
     if (auto logger = spdlog::get(name)) return logger;
     std::shared_ptr<spdlog::logger> logger;
-    if (writer) {
-        logger = std::make_shared<spdlog::async_logger>(name, sinks.begin(), sinks.end(), writer,
-                                                        spdlog::async_overflow_policy::block);
+    if (started) {
+        logger = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
     } else {
         logger = std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
         logger->set_formatter(make_formatter());
     }
     logger->set_level(spdlog::level::info);
-    // Every line reaches the file promptly; the flush runs on the writer thread.
-    logger->flush_on(spdlog::level::info);
     spdlog::register_logger(logger);
     return logger;
 }
@@ -192,7 +256,7 @@ void shutdown() {
     spdlog::shutdown();
     std::lock_guard lock(registry_mutex);
     sinks.clear();
-    writer.reset();
+    started = false;
 }
 
 }  // namespace tessaro::log

@@ -1,17 +1,21 @@
-// Logging: one async logger per target ("tessaro", "tessaro::sql", ...), all writing through
-// one writer thread into logs/log, which is rotated daily; finished files are zstd-compressed.
+// Logging: one logger per target ("tessaro", "tessaro::sql", ...), all handing their lines to
+// one writer thread, which writes them into logs/log, which is rotated daily; finished files are zstd-compressed.
 #pragma once
 #include <spdlog/details/file_helper.h>
+#include <spdlog/details/log_msg_buffer.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace tessaro::log {
 
@@ -44,6 +48,46 @@ private:
     spdlog::details::file_helper helper_;
     std::mutex compressor_mutex_;
     std::thread compressor_;
+};
+
+// The front of the writer thread: loggers hand their lines over and go on; the writer thread
+// writes them to `target` in batches, flushing after each. A line that comes while the writer
+// waits idle wakes it at once; lines that come within `gather` after a write wait for the next
+// write together, instead of waking the writer one by one (a wake-up per line cost a thread
+// switch per request). Warnings, errors and flush() are written at once. When `limit` bytes of
+// lines wait, loggers wait for the writer rather than drop lines.
+class BatchingSink final : public spdlog::sinks::sink {
+public:
+    explicit BatchingSink(std::shared_ptr<spdlog::sinks::sink> target,
+                          std::chrono::milliseconds gather = std::chrono::milliseconds(5),
+                          std::size_t limit = 1 << 20);
+    // Writes what waits, then ends the writer thread.
+    ~BatchingSink() override;
+    void log(const spdlog::details::log_msg& msg) override;
+    // Returns when every line handed over before is written and flushed.
+    void flush() override;
+    // The target formats the lines.
+    void set_pattern(const std::string&) override {}
+    void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
+
+private:
+    enum class Writer { idle, woken, busy };
+    void run();
+
+    std::shared_ptr<spdlog::sinks::sink> target_;
+    const std::chrono::milliseconds gather_;
+    const std::size_t limit_;
+    std::mutex mutex_;
+    std::condition_variable wake_;  // the writer waits here
+    std::condition_variable room_;  // loggers wait here for room, flush() for its lines
+    std::vector<spdlog::details::log_msg_buffer> pending_;
+    std::size_t pending_bytes_ = 0;
+    std::uint64_t handed_ = 0;   // lines handed over so far
+    std::uint64_t written_ = 0;  // of them written and flushed
+    Writer writer_ = Writer::busy;
+    bool urgent_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
 };
 
 // Compresses `file` to `file`.zst with zstd, streaming it chunk by chunk (little memory for any

@@ -27,8 +27,9 @@ void BlockingPool::submit(std::move_only_function<void()> job) {
         Worker* worker = idle_.back();
         idle_.pop_back();
         worker->job = std::move(job);
+        worker->woken = true;
         lock.unlock();
-        worker->wake.release();
+        worker->wake.notify_one();
         return;
     }
     queue_.push_back(std::move(job));
@@ -45,9 +46,8 @@ void BlockingPool::run(Worker& self) {
             return;
         } else {
             idle_.push_back(&self);
-            lock.unlock();
-            self.wake.acquire();
-            lock.lock();
+            self.wake.wait(lock, [&self] { return self.woken; });
+            self.woken = false;
             job = std::move(self.job);
             self.job = nullptr;
             if (!job) continue;  // woken by join()
@@ -60,13 +60,14 @@ void BlockingPool::run(Worker& self) {
 }
 
 void BlockingPool::join() {
-    std::vector<Worker*> woken;
+    std::vector<Worker*> idle;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        woken.swap(idle_);
+        idle.swap(idle_);
+        for (Worker* worker : idle) worker->woken = true;
     }
-    for (Worker* worker : woken) worker->wake.release();
+    for (Worker* worker : idle) worker->wake.notify_one();
     for (auto& worker : workers_)
         if (worker->thread.joinable() && worker->thread.get_id() != std::this_thread::get_id()) worker->thread.join();
 }

@@ -7,12 +7,12 @@
 #include <boost/asio/execution.hpp>
 #include <boost/asio/execution_context.hpp>
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -43,8 +43,9 @@ public:
 private:
     struct Worker {
         std::thread thread;
-        std::binary_semaphore wake{0};
+        std::condition_variable wake;
         std::move_only_function<void()> job;  // handed over by submit() with the wake-up
+        bool woken = false;
     };
     void run(Worker& self);
 
