@@ -2,6 +2,11 @@
 # /get_rehamittel end to end: tessaro on a fresh sandbox database on loopback, driven by wrk with
 # the POST body and the token, set beside the floor (sandbox_floor_bench: the same lookup
 # in-process, through the handler, sql::run and the sandbox driver, without HTTP).
+# The one-connection latency is measured twice: client and service on any processor, and the
+# client on the service's processor (then no request waits for an idle processor to wake up, which
+# on virtual machines costs more than a lookup's worth; the loopback round trip of GET /version is
+# printed for both). The floor also runs with two threads in one process: the rate that eight
+# connections on two processors could reach at best.
 # Besides times and rates it counts, per request and beside the floor's per lookup, what varies
 # little between runs on a shared machine: CPU time, system calls by kind (strace over COUNT
 # requests) and instructions (callgrind over COUNT requests, when valgrind is installed).
@@ -29,7 +34,7 @@ floor="$build/bench/sandbox_floor_bench"
 for needed in "$program" "$driver" "$floor"; do
   [ -x "$needed" ] || [ -f "$needed" ] || { echo "$0: $needed is missing: run make bench first" >&2; exit 1; }
 done
-for tool in wrk h2load strace; do
+for tool in wrk h2load strace taskset; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/install-deps)" >&2; exit 1; }
 done
 callgrind=0
@@ -95,11 +100,11 @@ done = function(summary, latency, requests)
 end
 EOF
 
-# One wrk run: prints "requests/s mean_us p50_us p99_us requests" and fails on any error or
-# non-2xx answer.
+# One wrk run with $1 threads and $2 connections (on processors $3, default all): prints
+# "requests/s mean_us p50_us p99_us requests" and fails on any error or non-2xx answer.
 measure() {
   local result
-  result="$(wrk -t"$1" -c"$2" -d"$duration" -s "$work/post.lua" "$url" | grep '^RESULT')"
+  result="$(taskset -c "${3:-0-$(($(nproc) - 1))}" wrk -t"$1" -c"$2" -d"$duration" -s "$work/post.lua" "$url" | grep '^RESULT')"
   read -r _ requests micros mean p50 p99 errors <<<"$result"
   if [ "$errors" -ne 0 ]; then echo "$0: $errors failed requests" >&2; exit 1; fi
   awk -v n="$requests" -v us="$micros" -v mean="$mean" -v p50="$p50" -v p99="$p99" \
@@ -120,6 +125,19 @@ per_request() {
 }
 cpu_serial="$(per_request $((user1 - user0)) $((system1 - system0)) "$serial_requests")"
 cpu_parallel="$(per_request $((user2 - user1)) $((system2 - system1)) "$parallel_requests")"
+
+# The client on the service's processor (the service's threads moved to the first one), and the
+# loopback round trip of GET /version there and from the other processor.
+all_processors="0-$(($(nproc) - 1))"
+taskset -a -p -c 0 "$pid" >/dev/null
+read -r near_rate near_mean near_p50 _ _ <<<"$(measure 1 1 0)"
+version_mean() {
+  taskset -c "$1" wrk -t1 -c1 -d2s "http://127.0.0.1:$port/version" |
+    awk '$1 == "Latency" { v = $2; if (v ~ /ms$/) { sub("ms", "", v); v *= 1000 } else sub("us", "", v); print v }'
+}
+version_near="$(version_mean 0)"
+version_far="$(version_mean "$(($(nproc) - 1))")"
+taskset -a -p -c "$all_processors" "$pid" >/dev/null
 
 echo "counting system calls over $count requests ..."
 strace -f -c -o "$work/strace.txt" -p "$pid" 2>/dev/null &
@@ -160,19 +178,25 @@ floor_csv="$("$floor" --benchmark_format=csv --benchmark_repetitions=3 --benchma
 floor_us="$(awk -F, '$1 ~ /get_rehamittel_lookup_mean/ { print $3 }' <<<"$floor_csv")"
 floor_median_us="$(awk -F, '$1 ~ /get_rehamittel_lookup_median/ { print $3 }' <<<"$floor_csv")"
 floor_cpu_us="$(awk -F, '$1 ~ /get_rehamittel_lookup_mean/ { print $4 }' <<<"$floor_csv")"
+floor_two_rate="$(awk -F, '$1 ~ /get_rehamittel_lookup.*threads:2_mean/ { print $7 }' <<<"$floor_csv")"
 connect_us="$(awk -F, '$1 ~ /connect_only_mean/ { print $3 }' <<<"$floor_csv")"
 [ -n "$floor_us" ] || { echo "$0: sandbox_floor_bench gave no result: $floor_csv" >&2; exit 1; }
 
 awk -v sr="$serial_rate" -v sm="$serial_mean" -v s50="$serial_p50" -v s99="$serial_p99" \
     -v r="$rate" -v m="$mean" -v p50="$p50" -v p99="$p99" -v c="$connections" \
     -v f="$floor_us" -v fc="$floor_cpu_us" -v fm="$floor_median_us" -v k="$connect_us" -v cores="$(nproc)" \
+    -v nr="$near_rate" -v nm="$near_mean" -v n50="$near_p50" -v vn="$version_near" -v vf="$version_far" \
+    -v f2="$floor_two_rate" \
     -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
   printf "\n/get_rehamittel (register number 815001, one lookup statement); %d logical processors, load %s\n", cores, load
   printf "  end to end, 1 connection:   %8.0f requests/s   mean %8.1f us   p50 %6d us   p99 %6d us\n", sr, sm, s50, s99
+  printf "    client on its processor:  %8.0f requests/s   mean %8.1f us   p50 %6d us\n", nr, nm, n50
   printf "  end to end, %d connections: %8.0f requests/s   mean %8.1f us   p50 %6d us   p99 %6d us\n", c, r, m, p50, p99
   printf "  floor, in-process lookup:   %8.0f lookups/s    mean %8.1f us   CPU %.1f us (connect and close alone: %.1f us)\n", 1e6 / f, f, fc, k
-  printf "  ratio end to end / floor:   %.2f (1 connection, mean latency), %.2f (p50 / median of the floor runs)\n", sm / f, s50 / fm
-  printf "  throughput / floor rate:    %.2f (%d connections)\n", r / (1e6 / f), c
+  printf "    two threads, one process: %8.0f lookups/s    (%.2f the rate of one)\n", f2, f2 / (1e6 / f)
+  printf "  loopback round trip of GET /version, 1 connection: %.1f us with the client on the same processor, %.1f us on another\n", vn, vf
+  printf "  ratio end to end / floor:   %.2f (1 connection, mean latency), %.2f (client on its processor), %.2f (p50 / median of the floor runs)\n", sm / f, nm / f, s50 / fm
+  printf "  throughput / floor rate:    %.2f (%d connections; the floor with two threads: %.2f)\n", r / (1e6 / f), c, f2 / (1e6 / f)
 }'
 read -r serial_user serial_system <<<"$cpu_serial"
 read -r parallel_user parallel_system <<<"$cpu_parallel"

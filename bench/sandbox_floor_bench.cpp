@@ -33,8 +33,11 @@ void get_rehamittel_lookup(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(aid);
     }
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(get_rehamittel_lookup)->Unit(benchmark::kMicrosecond);
+// Two threads of one process looking up side by side, as the service's pool does under load.
+BENCHMARK(get_rehamittel_lookup)->Unit(benchmark::kMicrosecond)->Threads(2)->UseRealTime();
 
 // Connecting and disconnecting alone, with a statement that reads no table.
 void connect_only(benchmark::State& state) {

@@ -10,7 +10,7 @@ http::Response plain_text(unsigned status, std::string text) {
     return http::Response{status, std::move(text), http::text_plain, {}};
 }
 
-std::variant<std::string, http::Response> bearer_token(const std::optional<std::string>& header) {
+std::variant<std::string_view, http::Response> bearer_token(const std::optional<std::string>& header) {
     if (!header) return plain_text(400, "`Authorization` header is missing");
     for (unsigned char c : *header) {
         // Visible ASCII, blank and tab, as header values may hold.
@@ -20,9 +20,9 @@ std::variant<std::string, http::Response> bearer_token(const std::optional<std::
     std::string_view value = *header;
     auto blank = value.find(' ');
     if (blank == std::string_view::npos) {
-        if (value == "Bearer") return std::string();
+        if (value == "Bearer") return std::string_view();
     } else if (value.substr(0, blank) == "Bearer") {
-        return std::string(value.substr(blank + 1));
+        return value.substr(blank + 1);
     }
     return plain_text(400, "`Authorization` header must be a bearer token");
 }

@@ -81,7 +81,7 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
             return answer(failure_answer("Memory limit reached, abort query", 500));
         if (auto failure = body_failure(request)) return answer(std::move(*failure));
     }
-    if (!token_matches(std::get<std::string>(token), token_)) return answer(token_failure());
+    if (!token_matches(std::get<std::string_view>(token), token_)) return answer(token_failure());
 
     if (route->runs == Runs::on_io_thread) return answer(run_handler(*route, request.body));
     boost::asio::post(blocking_, [route, body = std::move(request.body), answer = std::move(answer)]() mutable {

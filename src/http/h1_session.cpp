@@ -246,8 +246,9 @@ private:
     void read_more() {
         read_pending_ = true;
         auto space = std::clamp<std::size_t>(buffer_.capacity() - buffer_.size(), 512, 65536);
-        // Asio reads at once unless the last read emptied the socket; then it waits for the
-        // reactor's word that more has come, without trying (no read that would fail, no re-arming).
+        // Asio tries the read at once: after an answer that read mostly finds the socket empty
+        // (EAGAIN) and Asio then waits for the reactor. Waiting first (async_wait) would trade that
+        // read for an epoll_ctl re-arming the socket, one system call for another.
         stream_.async_read_some(buffer_.prepare(space),
                                 [self = this->shared_from_this()](beast::error_code ec, std::size_t size) {
                                     self->guarded([&] { self->on_read(ec, size); });
