@@ -114,7 +114,8 @@ void BatchingSink::log(const spdlog::details::log_msg& msg) {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [&] { return pending_bytes_ < limit_ || stopping_; });
     pending_.emplace_back(msg);
-    pending_bytes_ += msg.payload.size() + msg.logger_name.size();
+    // What the line holds: its slot, and the text beyond what the slot keeps in place.
+    pending_bytes_ += sizeof(spdlog::details::log_msg_buffer) + msg.payload.size() + msg.logger_name.size();
     ++handed_;
     urgent_ = urgent_ || urgent;
     // A writer that gathers wakes by itself at the end of its wait.
@@ -155,8 +156,14 @@ void BatchingSink::run() {
             target_->flush();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "Failed to write the log: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "Failed to write the log\n");
         }
-        batch.clear();
+        // The slots of a burst go back; a batch of everyday size keeps its own.
+        if (batch.capacity() > 256)
+            std::vector<spdlog::details::log_msg_buffer>().swap(batch);
+        else
+            batch.clear();
         lock.lock();
         written_ = lines;
         room_.notify_all();

@@ -60,7 +60,7 @@ class BatchingSink final : public spdlog::sinks::sink {
 public:
     explicit BatchingSink(std::shared_ptr<spdlog::sinks::sink> target,
                           std::chrono::milliseconds gather = std::chrono::milliseconds(5),
-                          std::size_t limit = 1 << 20);
+                          std::size_t limit = 512 * 1024);
     // Writes what waits, then ends the writer thread.
     ~BatchingSink() override;
     void log(const spdlog::details::log_msg& msg) override;

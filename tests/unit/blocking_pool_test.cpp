@@ -8,7 +8,6 @@
 #include <boost/asio/post.hpp>
 #include <chrono>
 #include <future>
-#include <latch>
 #include <memory>
 #include <set>
 #include <thread>
@@ -41,12 +40,14 @@ TEST(BlockingPool, JobsOneAtATimeStayOnTheThreadIdleTheShortestTime) {
 
 TEST(BlockingPool, OverlappingJobsRunSideBySideUpToItsSize) {
     BlockingPool pool(3);
-    std::latch together(3);
+    std::atomic<int> arrived{0};
     std::atomic<int> met{0};
     for (int i = 0; i < 3; ++i)
         pool.submit([&] {
-            together.arrive_and_wait();  // returns only when all three run at once
-            ++met;
+            // Each waits (up to 5 s) until all three run at once.
+            ++arrived;
+            for (int wait = 0; wait < 5000 && arrived < 3; ++wait) std::this_thread::sleep_for(1ms);
+            if (arrived == 3) ++met;
         });
     pool.join();
     EXPECT_EQ(met, 3);
@@ -68,7 +69,7 @@ TEST(BlockingPool, MoreJobsThanThreadsWaitTheirTurnAndJoinRunsThemAll) {
         });
     pool.join();
     EXPECT_EQ(ran, 50);
-    EXPECT_LE(most, 2);
+    EXPECT_EQ(most, 2) << "both threads worked side by side, never more";
 }
 
 TEST(BlockingPool, AsioPostRunsAMoveOnlyHandlerThroughAnyIoExecutor) {

@@ -30,10 +30,10 @@ public:
         std::lock_guard lock(mutex_);
         return writes_;
     }
-    // Waits (up to 5 s) until `count` lines arrived.
-    bool wait_for_lines(std::size_t count) {
-        for (int i = 0; i < 5000 && lines().size() < count; ++i) std::this_thread::sleep_for(1ms);
-        return lines().size() >= count;
+    // Waits (up to 5 s) until `count` writes ended.
+    bool wait_for_writes(int count) {
+        for (int i = 0; i < 5000 && writes() < count; ++i) std::this_thread::sleep_for(1ms);
+        return writes() >= count;
     }
 
 protected:
@@ -48,65 +48,78 @@ private:
 struct Fixture {
     explicit Fixture(std::chrono::milliseconds gather, std::size_t limit = 1 << 20)
         : target(std::make_shared<RecordingSink>()),
-          logger("tessaro", std::make_shared<BatchingSink>(target, gather, limit)) {}
+          logger(std::make_unique<spdlog::logger>("tessaro", std::make_shared<BatchingSink>(target, gather, limit))) {}
     std::shared_ptr<RecordingSink> target;
-    spdlog::logger logger;
+    std::unique_ptr<spdlog::logger> logger;  // reset(): the sink writes what waits and ends
 };
 
+using Clock = std::chrono::steady_clock;
+
 TEST(LogBatching, ALineWhileTheWriterIsIdleIsWrittenAtOnce) {
-    Fixture f(1h);
-    f.logger.info("first");
-    EXPECT_TRUE(f.target->wait_for_lines(1)) << "a lone line waits for no gathering";
-    EXPECT_EQ(f.target->writes(), 1);
+    Fixture f(50ms);
+    f.logger->info("first");
+    ASSERT_TRUE(f.target->wait_for_writes(1));
+    std::this_thread::sleep_for(300ms);  // the gathering after that write is long over: the writer is idle
+    f.logger->info("second");
+    EXPECT_TRUE(f.target->wait_for_writes(2)) << "a line while the writer is idle wakes it";
+    EXPECT_EQ(f.target->lines(), (std::vector<std::string>{"first", "second"}));
 }
 
-TEST(LogBatching, LinesCloseAfterAWriteGoTogetherInOneWrite) {
-    Fixture f(1s);
-    f.logger.info("first");
-    ASSERT_TRUE(f.target->wait_for_lines(1));
-    for (int i = 0; i < 20; ++i) f.logger.info("line {}", i);
-    ASSERT_TRUE(f.target->wait_for_lines(21));
-    EXPECT_EQ(f.target->writes(), 2) << "the 20 lines after the first went in one write";
+TEST(LogBatching, LinesCloseAfterAWriteWaitAndGoTogetherInOneWrite) {
+    Fixture f(1h);
+    f.logger->info("first");
+    ASSERT_TRUE(f.target->wait_for_writes(1));
+    for (int i = 0; i < 20; ++i) f.logger->info("line {}", i);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(f.target->lines().size(), 1u) << "the lines after a write wait for the gathering";
+    f.logger.reset();
+    EXPECT_EQ(f.target->writes(), 2) << "the 20 lines went in one write";
     auto lines = f.target->lines();
+    ASSERT_EQ(lines.size(), 21u);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(lines[i + 1], "line " + std::to_string(i));
 }
 
+// Each case gathers for a minute; what must not wait for it is done well within seconds.
 TEST(LogBatching, WarningsFlushAndAFullBatchDoNotWaitForTheGathering) {
     {
-        Fixture f(1h);
-        f.logger.info("first");
-        ASSERT_TRUE(f.target->wait_for_lines(1));
-        f.logger.info("gathered");
-        f.logger.warn("careful");
-        EXPECT_TRUE(f.target->wait_for_lines(3)) << "a warning is written at once, with what waited before it";
+        Fixture f(1min);
+        f.logger->info("first");
+        ASSERT_TRUE(f.target->wait_for_writes(1));
+        f.logger->info("gathered");
+        f.logger->warn("careful");
+        EXPECT_TRUE(f.target->wait_for_writes(2)) << "a warning is written at once, with what waited before it";
+        EXPECT_EQ(f.target->lines(), (std::vector<std::string>{"first", "gathered", "careful"}));
     }
     {
-        Fixture f(1h);
-        f.logger.info("first");
-        ASSERT_TRUE(f.target->wait_for_lines(1));
-        f.logger.info("gathered");
-        f.logger.flush();
+        Fixture f(1min);
+        f.logger->info("first");
+        ASSERT_TRUE(f.target->wait_for_writes(1));
+        f.logger->info("gathered");
+        auto started = Clock::now();
+        f.logger->flush();
+        EXPECT_LT(Clock::now() - started, 10s) << "flush() did not wait for the gathering";
         EXPECT_EQ(f.target->lines().size(), 2u) << "flush() returns once the lines before it are written";
     }
     {
-        Fixture f(1h, 64);  // a batch is full after a line or two
-        for (int i = 0; i < 100; ++i) f.logger.info("line {} of a burst that fills the batch", i);
-        ASSERT_TRUE(f.target->wait_for_lines(100)) << "loggers wait for room; no line is dropped";
+        Fixture f(1min, 64);  // one line fills a batch
+        auto started = Clock::now();
+        for (int i = 0; i < 4; ++i) f.logger->info("line {} of a burst that fills the batch", i);
+        EXPECT_TRUE(f.target->wait_for_writes(4)) << "a full batch is written at once";
+        EXPECT_LT(Clock::now() - started, 10s) << "loggers waited for room, not for the gathering";
         auto lines = f.target->lines();
-        for (int i = 0; i < 100; ++i) EXPECT_EQ(lines[i], "line " + std::to_string(i) + " of a burst that fills the batch");
+        ASSERT_EQ(lines.size(), 4u) << "no line is dropped";
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i], "line " + std::to_string(i) + " of a burst that fills the batch");
     }
 }
 
 TEST(LogBatching, TheEndWritesWhatWaits) {
-    auto target = std::make_shared<RecordingSink>();
-    {
-        spdlog::logger logger("tessaro", std::make_shared<BatchingSink>(target, 1h));
-        logger.info("first");
-        ASSERT_TRUE(target->wait_for_lines(1));
-        logger.info("second");
-        logger.info("third");
-    }
-    EXPECT_EQ(target->lines(), (std::vector<std::string>{"first", "second", "third"}));
+    Fixture f(1h);
+    f.logger->info("first");
+    ASSERT_TRUE(f.target->wait_for_writes(1));
+    f.logger->info("second");
+    f.logger->info("third");
+    f.logger.reset();
+    EXPECT_EQ(f.target->lines(), (std::vector<std::string>{"first", "second", "third"}));
 }
 
 }  // namespace
