@@ -26,6 +26,7 @@ source "$root/bench/sandbox_service.sh"
 duration="${DURATION:-10s}"
 connections="${CONNECTIONS:-8}"
 threads="${THREADS:-1}"
+all_processors="0-$(($(nproc) - 1))"
 count="${COUNT:-300}"
 program="$build/tessaro"
 driver="$build/sandbox/libtessaro_sandbox_odbc.so"
@@ -104,7 +105,7 @@ EOF
 # "requests/s mean_us p50_us p99_us requests" and fails on any error or non-2xx answer.
 measure() {
   local result
-  result="$(taskset -c "${3:-0-$(($(nproc) - 1))}" wrk -t"$1" -c"$2" -d"$duration" -s "$work/post.lua" "$url" | grep '^RESULT')"
+  result="$(taskset -c "${3:-$all_processors}" wrk -t"$1" -c"$2" -d"$duration" -s "$work/post.lua" "$url" | grep '^RESULT')"
   read -r _ requests micros mean p50 p99 errors <<<"$result"
   if [ "$errors" -ne 0 ]; then echo "$0: $errors failed requests" >&2; exit 1; fi
   awk -v n="$requests" -v us="$micros" -v mean="$mean" -v p50="$p50" -v p99="$p99" \
@@ -128,7 +129,6 @@ cpu_parallel="$(per_request $((user2 - user1)) $((system2 - system1)) "$parallel
 
 # The client on the service's processor (the service's threads moved to the first one), and the
 # loopback round trip of GET /version there and from the other processor.
-all_processors="0-$(($(nproc) - 1))"
 taskset -a -p -c 0 "$pid" >/dev/null
 read -r near_rate near_mean near_p50 _ _ <<<"$(measure 1 1 0)"
 version_mean() {

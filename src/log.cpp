@@ -31,8 +31,7 @@ std::unique_ptr<spdlog::formatter> make_formatter() {
 }
 
 std::mutex registry_mutex;
-std::vector<spdlog::sink_ptr> sinks;  // empty until init()
-bool started = false;  // init() ran: loggers hand their lines to the writer thread
+std::vector<spdlog::sink_ptr> sinks;  // empty until init(): loggers write to the console
 
 }  // namespace
 
@@ -119,8 +118,8 @@ void BatchingSink::log(const spdlog::details::log_msg& msg) {
     ++handed_;
     urgent_ = urgent_ || urgent;
     // A writer that gathers wakes by itself at the end of its wait.
-    bool wake = writer_ == Writer::idle || urgent || pending_bytes_ >= limit_;
-    if (writer_ == Writer::idle) writer_ = Writer::woken;
+    bool wake = writer_idle_ || urgent || pending_bytes_ >= limit_;
+    writer_idle_ = false;
     lock.unlock();
     if (wake) wake_.notify_one();
 }
@@ -140,11 +139,11 @@ void BatchingSink::run() {
     for (;;) {
         if (pending_.empty()) {
             if (stopping_) return;
-            writer_ = Writer::idle;
+            writer_idle_ = true;
             wake_.wait(lock, [&] { return !pending_.empty() || stopping_; });
             continue;
         }
-        writer_ = Writer::busy;
+        writer_idle_ = false;
         batch.swap(pending_);
         pending_bytes_ = 0;
         urgent_ = false;
@@ -234,7 +233,6 @@ void init(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     std::lock_guard lock(registry_mutex);
     sinks = {std::make_shared<BatchingSink>(std::make_shared<RotatingZstdSink>(dir))};
-    started = true;
     spdlog::drop_all();
 }
 
@@ -244,7 +242,7 @@ std::shared_ptr<spdlog::logger> get(std::string_view target) {
     std::lock_guard lock(registry_mutex);
     if (auto logger = spdlog::get(name)) return logger;
     std::shared_ptr<spdlog::logger> logger;
-    if (started) {
+    if (!sinks.empty()) {
         logger = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
     } else {
         logger = std::make_shared<spdlog::logger>(name, std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
@@ -263,7 +261,6 @@ void shutdown() {
     spdlog::shutdown();
     std::lock_guard lock(registry_mutex);
     sinks.clear();
-    started = false;
 }
 
 }  // namespace tessaro::log

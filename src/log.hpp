@@ -71,7 +71,6 @@ public:
     void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
 
 private:
-    enum class Writer { idle, woken, busy };
     void run();
 
     std::shared_ptr<spdlog::sinks::sink> target_;
@@ -84,7 +83,7 @@ private:
     std::size_t pending_bytes_ = 0;
     std::uint64_t handed_ = 0;   // lines handed over so far
     std::uint64_t written_ = 0;  // of them written and flushed
-    Writer writer_ = Writer::busy;
+    bool writer_idle_ = false;  // waiting for a line, not gathering: the next line wakes it
     bool urgent_ = false;
     bool stopping_ = false;
     std::thread thread_;

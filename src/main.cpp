@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
     auto admin_server = admin::start_admin_server(workers->listening(), blocking->get_executor(), service_config());
     if (!admin_server) die(admin_server.error().text);
 
-    if (auto served = http::run_server_loop(workers, blocking->get_executor(), terminating); !served) die(served.error().text);
+    if (auto served = http::run_server_loop(workers, blocking->get_executor(), terminating); !served)
+        die(served.error().text);
 
     // The admin server stops (and goes) while the I/O threads still run.
     if (*admin_server) (*admin_server)->stop();

@@ -37,7 +37,9 @@ public:
     }
 
 protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override { lines_.emplace_back(msg.payload.data(), msg.payload.size()); }
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        lines_.emplace_back(msg.payload.data(), msg.payload.size());
+    }
     void flush_() override { ++writes_; }
 
 private:
@@ -108,7 +110,8 @@ TEST(LogBatching, WarningsFlushAndAFullBatchDoNotWaitForTheGathering) {
         EXPECT_LT(Clock::now() - started, 10s) << "loggers waited for room, not for the gathering";
         auto lines = f.target->lines();
         ASSERT_EQ(lines.size(), 4u) << "no line is dropped";
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i], "line " + std::to_string(i) + " of a burst that fills the batch");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(lines[i], "line " + std::to_string(i) + " of a burst that fills the batch");
     }
 }
 
