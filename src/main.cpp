@@ -1,6 +1,7 @@
 // tessaro: the JSON-over-HTTP(S) service in front of the business database.
 //   tessaro                 serve until terminated
 //   tessaro -i IN -o OUT    run the SQL statements of IN once, results to OUT_<n>.txt
+#include <malloc.h>
 #include <openssl/ssl.h>
 #include <sched.h>
 #include <CLI/CLI.hpp>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -44,16 +46,26 @@ std::atomic<bool> terminating = false;
 
 // An I/O thread. The sessions turn a refused allocation into the end of the request concerned;
 // one that escapes a handler all the same has ended that handler (its connection closes with the
-// objects the handler held), and the thread goes on serving the others.
+// objects the handler held), and the thread goes on serving the others. So it does after any other
+// exception, with an ERROR line.
 void run_io(asio::io_context& io) {
     for (;;) {
         try {
             io.run();
             return;
         } catch (const std::bad_alloc&) {
+        } catch (const std::exception& e) {
+            log::get("tessaro")->error("I/O thread: {}", e.what());
+        } catch (...) {
+            log::get("tessaro")->error("I/O thread: unknown exception");
         }
     }
 }
+
+// Descriptors kept free for what requests open while they run: a database connection and up to
+// two files per thread of the blocking pool, and the sandbox driver's kept SQLite connections.
+constexpr std::size_t descriptors_per_blocking_thread = 3;
+constexpr std::size_t descriptors_besides_requests = 64;
 
 // Logical processors this process may run on (its CPU affinity), at least one.
 unsigned usable_processors() {
@@ -73,16 +85,29 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
-    // The runtime: one I/O thread per logical processor the process may run on, each with an
-    // io_context of its own (a connection stays on one thread), one more that accepts connections
-    // (and takes signals), and a pool for blocking work (database calls and file access block
-    // their thread).
-    unsigned processors = usable_processors();
+    // Large blocks go back to the system when freed (a request body, a download), instead of
+    // staying with the heap: glibc's threshold would otherwise grow to the largest block freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+
+    // Connections are capped below the open-file limit; the soft limit is raised to the hard one.
+    std::size_t files = http::raise_file_limit();
+
+    // The runtime: one I/O thread per logical processor the process may run on (fewer under a
+    // small open-file limit), each with an io_context of its own (a connection stays on one
+    // thread), one more that accepts connections (and takes signals), and a pool for blocking
+    // work (database calls and file access block their thread). Each io_context's reactor (three
+    // descriptors) exists from here on, not from its first connection: running out of descriptors
+    // then refuses a connection, not the reactor of a thread.
+    unsigned processors = http::io_threads_for(usable_processors(), files);
     std::vector<std::unique_ptr<asio::io_context>> io;  // the accepting one first
     std::optional<http::BlockingPool> blocking;
+    std::size_t blocking_threads = std::max<std::size_t>(16, 4 * usable_processors());
     try {
-        for (unsigned i = 0; i <= processors; ++i) io.push_back(std::make_unique<asio::io_context>(1));
-        blocking.emplace(std::max<std::size_t>(16, 4 * processors));
+        for (unsigned i = 0; i <= processors; ++i) {
+            io.push_back(std::make_unique<asio::io_context>(1));
+            asio::steady_timer reactor(*io.back());
+        }
+        blocking.emplace(blocking_threads);
     } catch (const std::exception&) {
         std::fprintf(stderr, "Failed building the Runtime\n");
         return 1;
@@ -129,9 +154,6 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    // Connections are capped below the open-file limit; the soft limit is raised to the hard one.
-    http::raise_file_limit();
-
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<asio::io_context*> contexts;
     std::vector<std::thread> threads;
@@ -156,6 +178,12 @@ int main(int argc, char** argv) {
     // process, beside the API's instances, on the accepting thread.
     auto admin_server = admin::start_admin_server(workers->listening(), blocking->get_executor(), service_config());
     if (!admin_server) die(admin_server.error().text);
+
+    // The connection cap: what the open-file limit leaves besides the descriptors held now and
+    // those that requests open.
+    workers->set_connection_cap(
+        http::connection_cap(files, http::open_descriptors(),
+                             descriptors_per_blocking_thread * blocking_threads + descriptors_besides_requests));
 
     if (auto served = http::run_server_loop(workers, blocking->get_executor(), terminating); !served)
         die(served.error().text);

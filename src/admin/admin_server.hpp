@@ -25,7 +25,7 @@ class AdminDispatcher final : public http::Dispatcher {
 public:
     explicit AdminDispatcher(std::shared_ptr<ReadinessProbe> probe) : probe_(std::move(probe)) {}
 
-    bool reads_body(std::string_view method, std::string_view target) const override;
+    http::Admission admit(const http::Request& head) const override;
     void dispatch(http::Request request, http::Respond respond) const override;
 
 private:

@@ -1,5 +1,7 @@
 #include "api/router.hpp"
 
+#include <malloc.h>
+
 #include <boost/asio/post.hpp>
 #include <chrono>
 #include <new>
@@ -13,6 +15,9 @@
 
 namespace tessaro::api {
 namespace {
+
+// After a request with a body this large the heap returns its free pages to the system.
+constexpr std::size_t large_body = 4 << 20;
 
 std::string_view path_of(std::string_view target) { return target.substr(0, target.find('?')); }
 
@@ -47,9 +52,12 @@ const Route* Router::find(std::string_view path) const {
     return it == by_path_.end() ? nullptr : it->second;
 }
 
-bool Router::reads_body(std::string_view method, std::string_view target) const {
-    const Route* route = find(path_of(target));
-    return route && route->method == Method::post && method == "POST";
+http::Admission Router::admit(const http::Request& head) const {
+    const Route* route = find(path_of(head.target));
+    auto token = bearer_token(head.authorization);
+    const auto* presented = std::get_if<std::string_view>(&token);
+    return {.takes_body = route && route->method == Method::post && head.method == "POST",
+            .authorised = presented && token_matches(*presented, token_)};
 }
 
 void Router::dispatch(http::Request request, http::Respond respond) const {
@@ -90,6 +98,11 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
         // even that finds no memory (the time limit then answers the request).
         try {
             answer(run_handler(*route, body));
+            // The heap gives the pages of a large request back (glibc keeps freed memory).
+            if (body.size() >= large_body) {
+                body = std::string();
+                malloc_trim(0);
+            }
         } catch (const std::bad_alloc&) {
             try {
                 answer(failure_answer("Memory limit reached, abort query", 500));

@@ -20,8 +20,9 @@ public:
     // The route with exactly this path (no query, no trailing-slash variants), or null.
     const Route* find(std::string_view path) const;
 
-    // Whether the transport should read the body of this request (POST routes only).
-    bool reads_body(std::string_view method, std::string_view target) const override;
+    // A body is taken by POST routes only, and read only with the valid token: a client without
+    // it is answered from the head (400 or 401), whatever it sends after.
+    http::Admission admit(const http::Request& head) const override;
 
     // Answers the request through `respond`, exactly once, possibly on another thread.
     // Every answer with a 5xx status leaves an ERROR line "response failed".

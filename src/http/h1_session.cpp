@@ -1,5 +1,7 @@
 #include "http/h1_session.hpp"
 
+#include <openssl/ssl.h>
+
 #include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -157,12 +159,26 @@ public:
         });
     }
 
-    void close_if_idle() override {
-        asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->close_if_nothing_received(); });
+    void make_room() override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+            if (self->closing_) return self->close();  // the last answer is out
+            if (self->authorised_) return self->close_if_nothing_received();
+            // Without the token: what has come already is read; the connection closes as soon as
+            // it would wait for more, unless that is a whole head with the valid token.
+            self->making_room_ = true;
+            if (!self->read_pending_) return;
+            self->checking_idle_ = true;
+            beast::error_code ignored;
+            socket_of(self->stream_).cancel(ignored);
+        });
+    }
+
+    void abort() override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->close(); });
     }
 
 private:
-    enum class Wait { head, idle, request };
+    enum class Wait { head, idle, request, body };
 
     // Every entry from the event loop: an allocation the memory limit refuses ends the request
     // concerned with a 500 answer (or, when none is being read or handled, closes this
@@ -198,14 +214,25 @@ private:
         if (nothing_received()) close();
     }
 
-    bool nothing_received() {
+    bool nothing_received() { return buffer_.size() == 0 && nothing_waiting(); }
+
+    // No bytes wait in the socket (nor, with TLS, decrypted in the stream).
+    bool nothing_waiting() {
         beast::error_code ec;
-        return buffer_.size() == 0 && socket_of(stream_).available(ec) == 0;
+        if constexpr (!plain) {
+            if (SSL_pending(stream_.native_handle()) > 0) return false;
+        }
+        return socket_of(stream_).available(ec) == 0;
     }
 
+    // A connection without the token stands as unproven all along; one with it is idle between
+    // requests and busy while one is in progress.
     void set_idle(bool idle) {
         idle_ = idle;
-        this->evictable.store(idle, std::memory_order_relaxed);
+        if (authorised_)
+            this->standing.store(idle ? Standing::idle : Standing::busy, std::memory_order_relaxed);
+        else
+            this->standing.store(Standing::unproven, std::memory_order_relaxed);
     }
 
     void read_header() {
@@ -244,6 +271,8 @@ private:
     }
 
     void read_more() {
+        if (making_room_ && !authorised_ && nothing_waiting()) return close();
+        if (reading_body_ && !closing_) set_body_deadline();
         read_pending_ = true;
         auto space = std::clamp<std::size_t>(buffer_.capacity() - buffer_.size(), 512, 65536);
         // Asio tries the read at once: after an answer that read mostly finds the socket empty
@@ -310,17 +339,22 @@ private:
         in_request_ = true;
         ++generation_;
         ++served_;
-        set_deadline(Wait::request, limits_.request_time);
+        request_deadline_ = std::chrono::steady_clock::now() + limits_.request_time;
+        set_deadline_at(Wait::request, request_deadline_);
 
+        auto admission = router_->admit(request_);
+        if (admission.authorised) authorised_ = true;
+        set_idle(false);
         bool has_body = parser_->chunked() || (parser_->content_length() && *parser_->content_length() > 0);
-        if (!router_->reads_body(request_.method, request_.target)) {
-            request_.body_state = BodyState::skipped;
-            if (has_body && !parser_->is_done()) keep_alive_ = false;  // the unread body ends the connection
-            return dispatch();
-        }
-        if (parser_->content_length() && *parser_->content_length() > limits_.body) {
+        if (admission.takes_body && parser_->content_length() && *parser_->content_length() > limits_.body) {
             request_.body_state = BodyState::too_large;
             keep_alive_ = false;
+            return dispatch();
+        }
+        // No body wanted, or none read without the token: the router answers from the head.
+        if (!admission.takes_body || !admission.authorised) {
+            request_.body_state = BodyState::skipped;
+            if (has_body && !parser_->is_done()) keep_alive_ = false;  // the unread body ends the connection
             return dispatch();
         }
         parser_->body_limit(limits_.body);
@@ -344,6 +378,8 @@ private:
 
     void on_body(beast::error_code ec) {
         if (answered_) return;  // cut off by the time limit meanwhile: the 408 ends the connection
+        reading_body_ = false;
+        set_deadline_at(Wait::request, request_deadline_);
         if (ec == beast::http::error::body_limit) {
             request_.body_state = BodyState::too_large;
             keep_alive_ = false;
@@ -378,9 +414,23 @@ private:
     // a request being handled). It is moved on when it fires early and re-armed only when a
     // deadline comes earlier than the one it waits for, so most requests cost no timer operation.
     void set_deadline(Wait wait, std::chrono::steady_clock::duration limit) {
+        set_deadline_at(wait, std::chrono::steady_clock::now() + limit);
+    }
+
+    void set_deadline_at(Wait wait, std::chrono::steady_clock::time_point deadline) {
         wait_ = wait;
-        deadline_ = std::chrono::steady_clock::now() + limit;
+        deadline_ = deadline;
         if (!timer_armed_ || deadline_ < armed_for_) arm_timer();
+    }
+
+    // While a body is read, the next bytes must come within the body idle limit (and the whole
+    // request within its time limit).
+    void set_body_deadline() {
+        auto idle_until = std::chrono::steady_clock::now() + limits_.body_idle;
+        if (idle_until < request_deadline_)
+            set_deadline_at(Wait::body, idle_until);
+        else
+            set_deadline_at(Wait::request, request_deadline_);
     }
 
     void arm_timer() {
@@ -399,7 +449,7 @@ private:
     }
 
     void on_deadline() {
-        if (wait_ == Wait::request) return on_time_limit();
+        if (wait_ == Wait::request || wait_ == Wait::body) return on_time_limit();
         close();  // no request head in time, or idle for too long: the connection ends without an answer
     }
 
@@ -463,6 +513,7 @@ private:
     // client closes too, for at most a moment.
     void close_after_answer() {
         closing_ = true;
+        this->standing.store(Standing::idle, std::memory_order_relaxed);
         beast::error_code ignored;
         auto& socket = socket_of(stream_);
         socket.shutdown(tcp::socket::shutdown_send, ignored);
@@ -497,6 +548,7 @@ private:
     asio::steady_timer timer_;
     Wait wait_ = Wait::head;
     std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point request_deadline_;
     std::chrono::steady_clock::time_point armed_for_;
     unsigned arms_ = 0;
     std::size_t served_ = 0;
@@ -518,23 +570,28 @@ private:
     bool closing_ = false;
     bool read_pending_ = false;
     bool checking_idle_ = false;  // a read was cancelled to see whether a request has come
+    bool authorised_ = false;     // a request head with the valid token has come
+    bool making_room_ = false;    // asked to make room before the token was shown
     int depth_ = 0;
 };
 
 }  // namespace
 
-void serve_h1(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<const Dispatcher> router,
-              const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
+std::shared_ptr<Connection> serve_h1(tcp::socket socket, beast::flat_buffer buffer,
+                                     std::shared_ptr<const Dispatcher> router, const Limits& limits,
+                                     const std::shared_ptr<ConnectionSet>& connections) {
     auto session = std::make_shared<H1Session<tcp::socket>>(std::move(socket), std::move(buffer), std::move(router),
                                                             limits, connections);
     session->start();
+    return session;
 }
 
-void serve_h1(TlsStream stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,
-              const std::shared_ptr<ConnectionSet>& connections) {
+std::shared_ptr<Connection> serve_h1(TlsStream stream, std::shared_ptr<const Dispatcher> router,
+                                     const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
     auto session = std::make_shared<H1Session<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router),
                                                           limits, connections);
     session->start();
+    return session;
 }
 
 }  // namespace tessaro::http

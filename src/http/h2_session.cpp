@@ -46,7 +46,9 @@ constexpr auto linger_time = std::chrono::seconds(2);
 struct H2Stream {
     std::int32_t id = 0;
     Request request;
-    std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point deadline;  // of the whole request
+    // While its body is read: the next DATA must come by then.
+    std::chrono::steady_clock::time_point body_deadline = std::chrono::steady_clock::time_point::max();
     std::optional<std::uint64_t> declared_length;
     std::size_t header_bytes = 0;
     bool head = false;
@@ -171,10 +173,15 @@ public:
         flush();
     }
 
-    void close_if_idle() override {
+    // A client with the token keeps its connection while it has streams; one without does not.
+    void make_room() override {
         asio::post(executor_, [self = shared_from_this()] {
-            if (self->streams_.empty()) self->close_now();
+            if (!self->authorised_ || self->streams_.empty()) self->close_now();
         });
+    }
+
+    void abort() override {
+        asio::post(executor_, [self = shared_from_this()] { self->close_now(); });
     }
 
 protected:
@@ -277,7 +284,7 @@ private:
 
     // No stream open: after the idle limit the connection is told to go away (GOAWAY) and closes.
     void became_idle() {
-        evictable.store(true, std::memory_order_relaxed);
+        stand();
         idle_since_ = std::chrono::steady_clock::now();
         if (!idle_armed_) arm_idle();
     }
@@ -366,33 +373,46 @@ private:
 
     // Streams in the order they began: their deadlines are in the same order.
     void begin_stream(std::int32_t id) {
-        evictable.store(false, std::memory_order_relaxed);
         auto& stream = streams_.emplace_back();
         stream.id = id;
         stream.deadline = std::chrono::steady_clock::now() + limits_.request_time;
         by_id_.emplace(id, std::prev(streams_.end()));
+        stand();
         arm_deadline();
     }
 
+    // Unproven until a stream shows the valid token; then idle without streams, busy with them.
+    void stand() {
+        auto standing = !authorised_ ? Standing::unproven : streams_.empty() ? Standing::idle : Standing::busy;
+        this->standing.store(standing, std::memory_order_relaxed);
+    }
+
+    static std::chrono::steady_clock::time_point deadline_of(const H2Stream& stream) {
+        return std::min(stream.deadline, stream.body_deadline);
+    }
+
+    // The timer waits for the earliest deadline of a stream not answered yet; a later one that
+    // moved (a body's next DATA) is found when it fires.
     void arm_deadline() {
         if (deadline_armed_ || closed_ || finishing_) return;
-        auto next = std::ranges::find_if(streams_, [](const H2Stream& s) { return !s.answered; });
-        if (next == streams_.end()) return;
+        auto next = std::chrono::steady_clock::time_point::max();
+        for (const auto& stream : streams_)
+            if (!stream.answered) next = std::min(next, deadline_of(stream));
+        if (next == std::chrono::steady_clock::time_point::max()) return;
         deadline_armed_ = true;
-        deadline_timer_.expires_at(next->deadline);
+        deadline_timer_.expires_at(next);
         deadline_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
             self->deadline_armed_ = false;
             if (!ec && !self->closed_) self->guarded([&] { self->on_deadline(); });
         });
     }
 
-    // Requests that took longer than the limit are answered 408 with an empty body; their
-    // handlers' answers are dropped when they come.
+    // Requests that took longer than the limit, or whose body stalled, are answered 408 with an
+    // empty body; their handlers' answers are dropped when they come.
     void on_deadline() {
         auto now = std::chrono::steady_clock::now();
         for (auto& stream : streams_) {
-            if (stream.deadline > now) break;
-            if (stream.answered) continue;
+            if (stream.answered || deadline_of(stream) > now) continue;
             stream.refuse_rest = true;
             submit(stream, Response{408, {}, {}, {}});
         }
@@ -403,7 +423,12 @@ private:
     void on_request_head(H2Stream& stream) {
         auto& request = stream.request;
         stream.head = request.method == "HEAD";
-        if (!router_->reads_body(request.method, request.target)) {
+        auto admission = router_->admit(request);
+        if (admission.authorised && !authorised_) {
+            authorised_ = true;
+            stand();
+        }
+        if (!admission.takes_body) {
             request.body_state = BodyState::skipped;
             return dispatch(stream);
         }
@@ -411,6 +436,14 @@ private:
             request.body_state = BodyState::too_large;
             return dispatch(stream);
         }
+        // Without the token the body is not read: answered from the head, what comes after is
+        // dropped as it arrives (a reset instead would cost clients the answer: some, like curl,
+        // report a reset stream as a failure while they are still sending).
+        if (!admission.authorised) {
+            request.body_state = BodyState::skipped;
+            return dispatch(stream);
+        }
+        if (!stream.request_ended) stream.body_deadline = std::chrono::steady_clock::now() + limits_.body_idle;
         if (stream.expects_continue && !stream.request_ended) {
             const nghttp2_nv status[] = {{const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(":status")),
                                           const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>("100")), 7, 3,
@@ -429,6 +462,7 @@ private:
             return;
         }
         auto& body = stream.request.body;
+        stream.body_deadline = std::chrono::steady_clock::now() + limits_.body_idle;
         if (size > limits_.body - body.size()) {
             stream.request.body_state = BodyState::too_large;
             return dispatch(stream);
@@ -450,6 +484,7 @@ private:
 
     void dispatch(H2Stream& stream) {
         stream.dispatched = true;
+        stream.body_deadline = std::chrono::steady_clock::time_point::max();
         router_->dispatch(
             std::move(stream.request), [self = shared_from_this(), id = stream.id](Response response) mutable {
                 auto executor = self->executor_;
@@ -678,6 +713,7 @@ private:
     std::optional<std::uint32_t> verdict_;  // a connection error the session's own checks found
     PriorityScan priority_scan_;
     bool deadline_armed_ = false;
+    bool authorised_ = false;  // a stream with the valid token has come
     bool idle_armed_ = false;
     bool reading_ = false;
     bool writing_ = false;
@@ -725,18 +761,21 @@ private:
 
 }  // namespace
 
-void serve_h2(tcp::socket socket, beast::flat_buffer buffer, std::shared_ptr<const Dispatcher> router,
-              const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
-    std::make_shared<H2Transport<tcp::socket>>(std::move(socket), std::move(buffer), std::move(router), limits,
-                                               connections)
-        ->start();
+std::shared_ptr<Connection> serve_h2(tcp::socket socket, beast::flat_buffer buffer,
+                                     std::shared_ptr<const Dispatcher> router, const Limits& limits,
+                                     const std::shared_ptr<ConnectionSet>& connections) {
+    auto session = std::make_shared<H2Transport<tcp::socket>>(std::move(socket), std::move(buffer), std::move(router),
+                                                              limits, connections);
+    session->start();
+    return session;
 }
 
-void serve_h2(TlsStream stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,
-              const std::shared_ptr<ConnectionSet>& connections) {
-    std::make_shared<H2Transport<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router), limits,
-                                             connections)
-        ->start();
+std::shared_ptr<Connection> serve_h2(TlsStream stream, std::shared_ptr<const Dispatcher> router,
+                                     const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
+    auto session = std::make_shared<H2Transport<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router),
+                                                            limits, connections);
+    session->start();
+    return session;
 }
 
 }  // namespace tessaro::http

@@ -8,7 +8,9 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
+#include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <future>
 #include <new>
 #include <stdexcept>
@@ -26,25 +28,37 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
+namespace {
+// Takes the connection for making room if it stands as `wanted`.
+bool choose(Connection& connection, Standing wanted) {
+    return connection.standing.compare_exchange_strong(wanted, Standing::chosen, std::memory_order_relaxed);
+}
+}  // namespace
+
 std::size_t ConnectionSet::add(std::weak_ptr<Connection> connection) {
-    std::shared_ptr<Connection> evicted;
+    std::shared_ptr<Connection> chosen;
     std::size_t id = 0;
     {
         std::lock_guard lock(mutex_);
         if (ending_) return 0;
         if (connections_.size() >= cap_) {
-            for (auto& [other, weak] : connections_) {
-                auto candidate = weak.lock();
-                if (candidate && candidate->evictable.exchange(false)) {
-                    evicted = std::move(candidate);
-                    break;
+            // Clients that have not shown the token go first, then idle ones, oldest first; a
+            // request of a client with the token is never cut for room.
+            for (Standing wanted : {Standing::unproven, Standing::idle}) {
+                for (auto& [other, weak] : connections_) {
+                    auto candidate = weak.lock();
+                    if (candidate && choose(*candidate, wanted)) {
+                        chosen = std::move(candidate);
+                        break;
+                    }
                 }
+                if (chosen) break;
             }
-            // An evicted connection leaves a moment later: the set may hold a few more than the
-            // cap meanwhile (the cap keeps room below the open-file limit), never many more. The
-            // connection chosen is closed also when the new one is refused: it is no longer
-            // marked evictable, and would otherwise stay.
-            if (evicted && connections_.size() < cap_ + cap_ / 8 + 1) {
+            // A connection chosen leaves a moment later: the set may hold a few more than the cap
+            // meanwhile (the cap keeps room below the open-file limit), never many more. The one
+            // chosen makes room also when the new one is refused: it is no longer a candidate, and
+            // would otherwise stay.
+            if (chosen && connections_.size() < cap_ + cap_ / 8 + 1) {
                 id = next_++;
                 connections_.emplace(id, std::move(connection));
             }
@@ -53,7 +67,7 @@ std::size_t ConnectionSet::add(std::weak_ptr<Connection> connection) {
             connections_.emplace(id, std::move(connection));
         }
     }
-    if (evicted) evicted->close_if_idle();
+    if (chosen) chosen->make_room();
     return id;
 }
 
@@ -92,9 +106,19 @@ void ConnectionSet::stop_all(Ending ending) {
     for (auto& connection : live) connection->stop(ending);
 }
 
-void ConnectionSet::wait_empty(std::chrono::steady_clock::duration at_most) {
+bool ConnectionSet::wait_empty(std::chrono::steady_clock::duration at_most) {
     std::unique_lock lock(mutex_);
-    empty_.wait_for(lock, at_most, [this] { return connections_.empty(); });
+    return empty_.wait_for(lock, at_most, [this] { return connections_.empty(); });
+}
+
+void ConnectionSet::abort_all() {
+    std::vector<std::shared_ptr<Connection>> live;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, weak] : connections_)
+            if (auto connection = weak.lock()) live.push_back(std::move(connection));
+    }
+    for (auto& connection : live) connection->abort();
 }
 
 std::optional<Ending> ConnectionSet::ending() const {
@@ -140,6 +164,11 @@ Result<void> Listener::open() {
     opened_ = true;
     asio::post(acceptor_.get_executor(), [this] { accept(); });
     return {};
+}
+
+std::size_t Listener::connection_cap() const {
+    if (auto cap = workers_->connection_cap()) return cap;
+    return http::connection_cap(current_file_limit());
 }
 
 unsigned short Listener::port() const {
@@ -190,6 +219,8 @@ void Listener::accept() {
                                      serving_->connections);
                 } catch (const std::bad_alloc&) {
                     // No memory for this connection: it closes (the socket with it), accepting goes on.
+                } catch (const std::exception& e) {
+                    log::get("tessaro")->error("Failed to serve a connection: {}", e.what());
                 }
             }
         }
@@ -234,9 +265,9 @@ void Listener::pause_accepting(const boost::system::error_code& ec) {
 }
 
 namespace {
-std::shared_ptr<const Serving> serving_of(std::shared_ptr<const Dispatcher> router,
+std::shared_ptr<const Serving> serving_of(const Listener& listener, std::shared_ptr<const Dispatcher> router,
                                           std::shared_ptr<asio::ssl::context> tls, Limits limits) {
-    auto cap = limits.connections ? limits.connections : connection_cap(current_file_limit());
+    auto cap = limits.connections ? limits.connections : listener.connection_cap();
     return std::make_shared<const Serving>(
         Serving{std::move(router), std::move(tls), limits, std::make_shared<ConnectionSet>(cap)});
 }
@@ -248,7 +279,7 @@ Server::Server(asio::io_context& io, std::shared_ptr<const Dispatcher> router, t
 
 Server::Server(std::shared_ptr<Listener> listener, std::shared_ptr<const Dispatcher> router,
                std::shared_ptr<asio::ssl::context> tls, Limits limits)
-    : listener_(std::move(listener)), serving_(serving_of(std::move(router), std::move(tls), limits)) {}
+    : listener_(std::move(listener)), serving_(serving_of(*listener_, std::move(router), std::move(tls), limits)) {}
 
 Server::~Server() { stop(std::chrono::seconds(0)); }
 
@@ -257,10 +288,24 @@ Result<void> Server::listen() {
     return listener_->open();
 }
 
-std::size_t connection_cap(std::size_t files) {
-    // Room kept for everything else: database connections, files of requests, logs, the listener.
-    std::size_t reserve = std::max(files / 8, std::min<std::size_t>(32, files / 2));
-    return std::max<std::size_t>(1, files - reserve);
+std::size_t connection_cap(std::size_t files, std::size_t held, std::size_t reserve) {
+    // Room kept besides: at least an eighth of the limit (up to 32 of a small one) for what is not
+    // counted (logs, the listener, descriptors opened later).
+    reserve = std::max(reserve, std::max(files / 8, std::min<std::size_t>(32, files / 2)));
+    std::size_t free = files > held ? files - held : 0;
+    std::size_t cap = free > reserve ? free - reserve : 0;
+    return std::max<std::size_t>({1, cap, free / 4});
+}
+
+std::size_t open_descriptors() {
+    std::error_code ec;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++count;
+    return count > 0 ? count - 1 : 0;  // the directory's own descriptor
+}
+
+unsigned io_threads_for(unsigned processors, std::size_t files) {
+    return static_cast<unsigned>(std::clamp<std::size_t>(files / 8 / 3, 1, std::max(1u, processors)));
 }
 
 std::size_t current_file_limit() {
@@ -282,7 +327,8 @@ void Server::stop(std::chrono::steady_clock::duration grace) {
     bool handed_over = !listener_->serves(serving_);
     if (!handed_over) listener_->close();
     serving_->connections->stop_all(handed_over ? Ending::handover : Ending::now);
-    serving_->connections->wait_empty(grace);
+    // What is still open then (a request not received whole, an answer not taken) is closed.
+    if (!serving_->connections->wait_empty(grace)) serving_->connections->abort_all();
 }
 
 namespace {
@@ -303,6 +349,14 @@ protected:
     void leave() {
         if (id_) connections_->remove(std::exchange(id_, 0));
     }
+
+    // The session that takes the connection over makes room in its turn when this opening was
+    // asked to (what it received is read first: a whole head with the valid token keeps it).
+    void handed_to(const std::shared_ptr<Connection>& session) {
+        if (make_room_) session->make_room();
+    }
+
+    bool make_room_ = false;  // asked to make room while bytes were waiting
 
     std::shared_ptr<const Dispatcher> router_;
     Limits limits_;
@@ -326,7 +380,6 @@ public:
     }
 
     void start() {
-        evictable = true;  // nothing of a request yet
         id_ = connections_->add(weak_from_this());
         if (!id_) return close();
         asio::dispatch(stream_.get_executor(), [self = shared_from_this()] {
@@ -343,10 +396,13 @@ public:
     // connection's first request as its last.
     void stop(Ending ending) override {
         if (ending == Ending::handover) return;
-        close_if_idle();
+        abort();
     }
 
-    void close_if_idle() override {
+    // A handshake in progress has shown no token.
+    void make_room() override { abort(); }
+
+    void abort() override {
         asio::post(stream_.get_executor(), [self = shared_from_this()] {
             if (!self->handed_over_) self->close();
         });
@@ -364,6 +420,7 @@ private:
             serve_h2(std::move(stream_), router_, limits_, connections_);
         else
             serve_h1(std::move(stream_), router_, limits_, connections_);
+        leave();
     }
 
     void close() {
@@ -391,7 +448,6 @@ public:
           timer_(socket_.get_executor()) {}
 
     void start() {
-        evictable = true;  // nothing received yet
         id_ = connections_->add(weak_from_this());
         if (!id_) return close();
         // The first bytes of a request must come within the head limit.
@@ -405,7 +461,7 @@ public:
     // On a handover the first bytes may come within Limits::handover_idle; the session then
     // answers that request as the connection's last.
     void stop(Ending ending) override {
-        if (ending == Ending::now) return close_if_idle();
+        if (ending == Ending::now) return make_room();
         asio::post(socket_.get_executor(), [self = shared_from_this()] {
             if (self->handed_over_) return;
             if (self->timer_.expiry() - std::chrono::steady_clock::now() <= self->limits_.handover_idle) return;
@@ -416,14 +472,22 @@ public:
         });
     }
 
-    // Bytes already received are the start of a request: it is read and answered. The read in
-    // progress is cancelled; its completion decides (bytes it may already hold are not lost).
-    void close_if_idle() override {
+    // Bytes already received are the start of a request: the session reads them and decides (see
+    // Connection::make_room). The read in progress is cancelled; its completion decides (bytes it
+    // may already hold are not lost).
+    void make_room() override {
         asio::post(socket_.get_executor(), [self = shared_from_this()] {
             if (self->handed_over_) return;
             self->checking_ = true;
+            self->make_room_ = true;
             beast::error_code ignored;
             self->socket_.cancel(ignored);
+        });
+    }
+
+    void abort() override {
+        asio::post(socket_.get_executor(), [self = shared_from_this()] {
+            if (!self->handed_over_) self->close();
         });
     }
 
@@ -441,7 +505,6 @@ private:
             return read();
         }
         if (ec) return close();
-        evictable = false;
         buffer_.commit(size);
         std::string_view seen(static_cast<const char*>(buffer_.data().data()), buffer_.size());
         auto compared = std::min(seen.size(), h2_preface.size());
@@ -452,10 +515,11 @@ private:
         h2 = h2 || seen.starts_with(h2_preface.substr(0, h2_request_line));
         handed_over_ = true;
         timer_.cancel();
-        if (h2)
-            serve_h2(std::move(socket_), std::move(buffer_), router_, limits_, connections_);
-        else
-            serve_h1(std::move(socket_), std::move(buffer_), router_, limits_, connections_);
+        std::shared_ptr<Connection> session =
+            h2 ? serve_h2(std::move(socket_), std::move(buffer_), router_, limits_, connections_)
+               : serve_h1(std::move(socket_), std::move(buffer_), router_, limits_, connections_);
+        leave();
+        handed_to(session);
     }
 
     void close() {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "error.hpp"
@@ -35,13 +35,16 @@ struct Limits {
     // A kept-alive HTTP/1.1 connection between requests, or an HTTP/2 connection without
     // streams, is closed after this time.
     std::chrono::steady_clock::duration idle = std::chrono::seconds(120);
-    // Open connections at most; 0: derived from the open-file limit of the process, with room
-    // left for database connections, files and logs. Beyond it an idle connection makes room
-    // for the new one, or else the new one is closed at once.
+    // Open connections at most; 0: the process's budget (Workers::connection_cap), or else derived
+    // from the open-file limit. Beyond it a connection that has not shown the token, or else an
+    // idle one, makes room for the new one; if there is none, the new one is closed at once.
     std::size_t connections = 0;
     // After its instance handed the listener over (a restart), an idle connection stays open this
     // long for a request its client may be sending already, and answers it as its last.
     std::chrono::steady_clock::duration handover_idle = std::chrono::seconds(1);
+    // While a request body is being read, the next bytes must come within this time; otherwise
+    // the request is answered 408 and the connection closes (request_time still bounds it whole).
+    std::chrono::steady_clock::duration body_idle = std::chrono::seconds(60);
 };
 
 // How the connections of an instance end when it stops.
@@ -55,14 +58,32 @@ enum class Ending {
     handover,
 };
 
-// The connection cap for an open-file limit of `files` (see Limits::connections).
-std::size_t connection_cap(std::size_t files);
+// The connection cap for an open-file limit of `files` when the process holds `held` descriptors
+// besides its connections and keeps `reserve` more free for what requests open (database
+// connections, files): what is left, but at least a quarter of the descriptors not held.
+std::size_t connection_cap(std::size_t files, std::size_t held = 0, std::size_t reserve = 0);
+
+// Descriptors the process holds open now.
+std::size_t open_descriptors();
+
+// How many I/O threads (each with a reactor of three descriptors) the process runs for
+// `processors` under an open-file limit of `files`: one per processor, but their reactors take at
+// most a sixteenth of the limit.
+unsigned io_threads_for(unsigned processors, std::size_t files);
 
 // The soft open-file limit of the process.
 std::size_t current_file_limit();
 
 // Raises the soft open-file limit of the process to its hard limit; the limit now in force.
 std::size_t raise_file_limit();
+
+// Where a connection stands, as the connection set reads it (from any thread) when it needs room.
+enum class Standing : unsigned char {
+    unproven,  // no request with the valid token yet: the first to make room
+    idle,      // has shown the token, and nothing of a next request has come
+    busy,      // has shown the token, and a request is in progress: never closed to make room
+    chosen,    // picked to make room (it decides on its own thread)
+};
 
 // A served connection, as the server sees it for shutting down.
 class Connection {
@@ -71,11 +92,13 @@ public:
     // Stop taking new requests: requests already received are answered, then the connection
     // closes (see Ending).
     virtual void stop(Ending ending) = 0;
-    // Closes the connection if it is still idle (nothing of a next request received), to make
-    // room under the connection cap.
-    virtual void close_if_idle() = 0;
-    // Whether the connection is idle now, as the connection set may read it from any thread.
-    std::atomic<bool> evictable{false};
+    // Makes room under the connection cap: a connection that has shown the valid token closes if
+    // it is still idle (nothing of a next request received); one that has not closes, unless what
+    // it has received already is a whole request head with the valid token.
+    virtual void make_room() = 0;
+    // Closes the connection now, whatever it is doing (a stop's grace period is over).
+    virtual void abort() = 0;
+    std::atomic<Standing> standing{Standing::unproven};
 };
 
 // The live connections of one instance; the instance has stopped when it is empty.
@@ -83,7 +106,8 @@ class ConnectionSet {
 public:
     explicit ConnectionSet(std::size_t cap = SIZE_MAX) : cap_(cap) {}
     // An id for remove(); 0 when the set is stopping or full (the caller closes the connection).
-    // At the cap an idle connection is closed to make room.
+    // At the cap the oldest connection that has not shown the token, or else the oldest idle one,
+    // is told to make room.
     std::size_t add(std::weak_ptr<Connection> connection);
     std::size_t size() const;
     // A connection handed over from another (its opening): always taken, also while stopping
@@ -91,7 +115,10 @@ public:
     std::size_t adopt(std::weak_ptr<Connection> connection);
     void remove(std::size_t id);
     void stop_all(Ending ending);
-    void wait_empty(std::chrono::steady_clock::duration at_most);
+    // Whether the set became empty within `at_most`.
+    bool wait_empty(std::chrono::steady_clock::duration at_most);
+    // Closes every connection still open.
+    void abort_all();
     // How the set's connections end, once it is stopping.
     std::optional<Ending> ending() const;
     bool stopping() const { return ending().has_value(); }
@@ -101,7 +128,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable empty_;
-    std::unordered_map<std::size_t, std::weak_ptr<Connection>> connections_;
+    std::map<std::size_t, std::weak_ptr<Connection>> connections_;  // by id: oldest first
     std::size_t next_ = 1;
     std::size_t cap_;
     std::optional<Ending> ending_;
@@ -134,12 +161,16 @@ public:
     boost::asio::io_context& listening() const { return listening_; }
     // The executor of the next connection.
     boost::asio::any_io_executor next();
+    // The most connections the process serves at once (0: derived from the open-file limit).
+    std::size_t connection_cap() const { return connection_cap_; }
+    void set_connection_cap(std::size_t cap) { connection_cap_ = cap; }
 
 private:
     boost::asio::io_context& listening_;
     std::vector<boost::asio::io_context*> contexts_;
     bool shared_;
     std::atomic<std::size_t> turn_{0};
+    std::size_t connection_cap_ = 0;
 };
 
 // A listening socket and its accept loop. Each accepted connection is served by the instance the
@@ -157,6 +188,8 @@ public:
     // Binds and starts accepting (once). Fails when the address cannot be bound.
     [[nodiscard]] Result<void> open();
     const boost::asio::ip::tcp::endpoint& endpoint() const { return endpoint_; }
+    // The connection cap of instances serving this listener, when their limits set none.
+    std::size_t connection_cap() const;
     // The port actually bound (useful with port 0).
     unsigned short port() const;
     // From its return on, accepted connections are served with `serving`.
@@ -203,7 +236,7 @@ public:
     // Connections open now.
     std::size_t connections() const { return serving_->connections->size(); }
     // Lets answers in flight finish and ends every connection; returns when done, or after
-    // `grace` (connections still busy then finish on their own). If the listener still serves
+    // `grace`, when the connections still open are closed. If the listener still serves
     // this instance, it closes first (Ending::now); if another instance has taken it over, the
     // connections end as a handover (Ending::handover).
     void stop(std::chrono::steady_clock::duration grace = std::chrono::seconds(10));

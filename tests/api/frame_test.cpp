@@ -84,11 +84,16 @@ TEST_F(FrontSteps, AnswersEachCaseExactly) {
         {"body not UTF-8",
          "POST",
          "/login",
-         {"Authorization: Bearer wrong"},
+         {"Authorization: Bearer test-token"},
          "ab\xff",
          400,
          "Request body didn't contain valid UTF-8: invalid utf-8 sequence of 1 bytes from index 2",
          text},
+        // The token is compared as soon as the head is complete: without it the body is not read.
+        {"token compared before the body is read", "POST", "/login", {"Authorization: Bearer wrong"}, "ab\xff", 401,
+         unauthorized, ""},
+        {"missing header answered before the body is read", "POST", "/login", {}, "ab\xff", 400,
+         "`Authorization` header is missing", text},
         {"body cut inside a character",
          "POST",
          "/login",
@@ -164,7 +169,7 @@ TEST_F(FrontSteps, EndpointsDescribeSevenRoutes) {
 TEST_F(FrontSteps, AnswersPipelinedRequestsOnOneConnection) {
     std::string requests =
         "GET /version HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer test-token\r\n\r\n"
-        "POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}"
+        "POST /login HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"
         "GET /version HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer test-token\r\n"
         "Connection: close\r\n\r\n";
     std::string answers = exchange(service->port(), requests);

@@ -94,7 +94,7 @@ TEST_P(EveryProtocol, FrontStepsAndRouterDefaultsAnswerTheSame) {
          "Failed to buffer the request body: length limit exceeded",
          text_plain,
          ""},
-        {"body at the limit is read, then the token decides",
+        {"body at the limit with a wrong token: 401 without reading it",
          "POST",
          "/login",
          {"Authorization: Bearer wrong"},
@@ -235,7 +235,7 @@ TEST(H2Multiplex, ManyStreamsOnOnePlainConnection) {
     struct Expected {
         std::int32_t id;
         int status;
-        std::string body;
+        std::optional<std::string> body;  // not compared when absent
     };
     std::vector<Expected> expected;
     for (int i = 0; i < 150; ++i) {
@@ -244,11 +244,18 @@ TEST(H2Multiplex, ManyStreamsOnOnePlainConnection) {
                 expected.push_back(
                     {client.submit("GET", "/version", Headers{{"authorization", "Bearer t"}}), 200, version_body});
                 break;
-            case 1:
-                expected.push_back({client.submit("POST", "/login", Headers{{"authorization", "Bearer wrong"}},
-                                                  std::string(1536 * 1024, static_cast<char>('a' + i % 26))),
-                                    401, unauthorized_body});
+            case 1: {
+                // Uploads over the windows: read whole with the token, dropped unread without it.
+                std::string upload(1536 * 1024, static_cast<char>('a' + i % 26));
+                if (i / 3 % 2 == 0)
+                    expected.push_back({client.submit("POST", "/login", Headers{{"authorization", "Bearer wrong"}},
+                                                      upload),
+                                        401, unauthorized_body});
+                else
+                    expected.push_back({client.submit("POST", "/login", Headers{{"authorization", "Bearer t"}}, upload),
+                                        400, std::nullopt});
                 break;
+            }
             default:
                 expected.push_back(
                     {client.submit("HEAD", "/version", Headers{{"authorization", "Bearer t"}}), 200, ""});
@@ -259,7 +266,7 @@ TEST(H2Multiplex, ManyStreamsOnOnePlainConnection) {
         std::chrono::seconds(60)));
     for (const auto& e : expected) {
         EXPECT_EQ(client.stream(e.id).status, e.status) << e.id;
-        EXPECT_EQ(client.stream(e.id).body, e.body) << e.id;
+        if (e.body) EXPECT_EQ(client.stream(e.id).body, *e.body) << e.id;
         EXPECT_FALSE(client.stream(e.id).reset) << e.id;
     }
     EXPECT_FALSE(client.connection_closed());
@@ -312,7 +319,7 @@ TEST(H2Stop, StreamsInFlightAreFinishedThenTheConnectionCloses) {
     InProcessServer server;
     H2Client client(server.port());
     auto in_flight = client.submit(
-        "POST", "/login", Headers{{"authorization", "Bearer wrong"}, {"content-length", "10"}}, "0123456789", 4);
+        "POST", "/login", Headers{{"authorization", "Bearer t"}, {"content-length", "10"}}, "0123456789", 4);
     client.ping();
     ASSERT_TRUE(client.run_until([&] { return client.pings_answered() == 1; }));
 
@@ -323,8 +330,7 @@ TEST(H2Stop, StreamsInFlightAreFinishedThenTheConnectionCloses) {
 
     client.release(in_flight);
     ASSERT_TRUE(client.run_until([&] { return client.stream(in_flight).closed; }));
-    EXPECT_EQ(client.stream(in_flight).status, 401);
-    EXPECT_EQ(client.stream(in_flight).body, unauthorized_body);
+    EXPECT_EQ(client.stream(in_flight).status, 400);  // the body, read whole, is no login record
     EXPECT_TRUE(client.run_until([&] { return client.connection_closed(); }));
     stopping.join();
 }
