@@ -62,9 +62,10 @@ void run_io(asio::io_context& io) {
     }
 }
 
-// Descriptors kept free for what requests open while they run: a database connection and up to
-// two files per thread of the blocking pool, and the sandbox driver's kept SQLite connections.
-constexpr std::size_t descriptors_per_blocking_thread = 3;
+// Descriptors kept free for what requests open while they run: per thread of the blocking pool a
+// database connection and a copy's two files in their two directories; and the sandbox driver's
+// kept SQLite connections.
+constexpr std::size_t descriptors_per_blocking_thread = 5;
 constexpr std::size_t descriptors_besides_requests = 64;
 
 // Logical processors this process may run on (its CPU affinity), at least one.

@@ -1,6 +1,9 @@
 #include "http/blocking_pool.hpp"
 
 #include <algorithm>
+#include <exception>
+
+#include "log.hpp"
 
 namespace tessaro::http {
 
@@ -53,7 +56,15 @@ void BlockingPool::run(Worker& self) {
             if (!job) continue;  // woken by join()
         }
         lock.unlock();
-        job();
+        // A job answers for its own failures (the router's turn into 500 answers); what escapes
+        // all the same ends that job, not the thread.
+        try {
+            job();
+        } catch (const std::exception& e) {
+            log::get("tessaro")->error("Blocking job failed: {}", e.what());
+        } catch (...) {
+            log::get("tessaro")->error("Blocking job failed");
+        }
         job = nullptr;  // what it holds goes before the next wait
         lock.lock();
     }

@@ -148,13 +148,11 @@ public:
     }
 
     // A request already received (read, or waiting in the socket) is answered first, as the
-    // connection's last. On a handover an idle connection waits a moment for a request its client
-    // may be sending already.
-    void stop(Ending ending) override {
-        asio::post(stream_.get_executor(), [self = this->shared_from_this(), ending] {
+    // connection's last. An idle connection waits a moment for a request its client may be
+    // sending already, and answers it as its last.
+    void stop(Ending) override {
+        asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
             self->stopping_ = true;
-            self->ending_ = ending;
-            if (ending == Ending::now) return self->close_if_nothing_received();
             if (self->idle_ && !self->closing_) self->set_deadline(Wait::idle, self->limits_.handover_idle);
         });
     }
@@ -237,7 +235,6 @@ private:
 
     void read_header() {
         in_request_ = false;
-        if (stopping_ && ending_ == Ending::now && nothing_received()) return close();
         set_idle(buffer_.size() == 0);
         // A new connection's first head must arrive within the head limit; between requests the
         // connection may stay idle for the idle limit, then the head limit runs from its first byte.
@@ -564,7 +561,6 @@ private:
     bool in_request_ = false;  // a request head is parsed and not yet answered
     bool idle_ = true;
     bool stopping_ = false;
-    Ending ending_ = Ending::now;
     bool reading_body_ = false;
     bool timer_armed_ = false;
     bool closing_ = false;

@@ -394,14 +394,17 @@ private:
     // The timer waits for the earliest deadline of a stream not answered yet; a later one that
     // moved (a body's next DATA) is found when it fires.
     void arm_deadline() {
-        if (deadline_armed_ || closed_ || finishing_) return;
+        if (closed_ || finishing_) return;
         auto next = std::chrono::steady_clock::time_point::max();
         for (const auto& stream : streams_)
             if (!stream.answered) next = std::min(next, deadline_of(stream));
         if (next == std::chrono::steady_clock::time_point::max()) return;
+        if (deadline_armed_ && armed_for_ <= next) return;
         deadline_armed_ = true;
-        deadline_timer_.expires_at(next);
-        deadline_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+        armed_for_ = next;
+        deadline_timer_.expires_at(next);  // a wait still pending ends, replaced
+        deadline_timer_.async_wait([self = shared_from_this(), arm = ++arms_](beast::error_code ec) {
+            if (arm != self->arms_) return;
             self->deadline_armed_ = false;
             if (!ec && !self->closed_) self->guarded([&] { self->on_deadline(); });
         });
@@ -443,7 +446,10 @@ private:
             request.body_state = BodyState::skipped;
             return dispatch(stream);
         }
-        if (!stream.request_ended) stream.body_deadline = std::chrono::steady_clock::now() + limits_.body_idle;
+        if (!stream.request_ended) {
+            stream.body_deadline = std::chrono::steady_clock::now() + limits_.body_idle;
+            arm_deadline();
+        }
         if (stream.expects_continue && !stream.request_ended) {
             const nghttp2_nv status[] = {{const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>(":status")),
                                           const_cast<std::uint8_t*>(reinterpret_cast<const std::uint8_t*>("100")), 7, 3,
@@ -713,6 +719,8 @@ private:
     std::optional<std::uint32_t> verdict_;  // a connection error the session's own checks found
     PriorityScan priority_scan_;
     bool deadline_armed_ = false;
+    std::chrono::steady_clock::time_point armed_for_;
+    unsigned arms_ = 0;
     bool authorised_ = false;  // a stream with the valid token has come
     bool idle_armed_ = false;
     bool reading_ = false;

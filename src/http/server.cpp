@@ -392,12 +392,9 @@ public:
         });
     }
 
-    // On a handover the handshake goes on (within its limit): the session then answers the
-    // connection's first request as its last.
-    void stop(Ending ending) override {
-        if (ending == Ending::handover) return;
-        abort();
-    }
+    // The handshake goes on (within its limit): the session then answers the connection's first
+    // request, if it comes within Limits::handover_idle, as its last.
+    void stop(Ending) override {}
 
     // A handshake in progress has shown no token.
     void make_room() override { abort(); }
@@ -458,10 +455,9 @@ public:
         read();
     }
 
-    // On a handover the first bytes may come within Limits::handover_idle; the session then
-    // answers that request as the connection's last.
-    void stop(Ending ending) override {
-        if (ending == Ending::now) return make_room();
+    // The first bytes may come within Limits::handover_idle; the session then answers that
+    // request as the connection's last.
+    void stop(Ending) override {
         asio::post(socket_.get_executor(), [self = shared_from_this()] {
             if (self->handed_over_) return;
             if (self->timer_.expiry() - std::chrono::steady_clock::now() <= self->limits_.handover_idle) return;

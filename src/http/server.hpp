@@ -48,13 +48,16 @@ struct Limits {
 };
 
 // How the connections of an instance end when it stops.
+// Either way requests already received, and the next one a client of an idle HTTP/1.1 connection
+// sends within Limits::handover_idle (it may be on its way), are answered as the connection's last
+// (Connection: close); what is still open at the end of the grace period is closed.
 enum class Ending {
-    // The service ends: requests already received are answered, idle connections close at once.
+    // The service ends: HTTP/2 connections get GOAWAY at once (streams begun before it are
+    // finished; a client retries the others elsewhere).
     now,
-    // The listener serves on with the next instance (a restart): requests already received, and
-    // the next one a client sends within Limits::handover_idle, are answered as the connection's
-    // last (HTTP/1.1: Connection: close; HTTP/2: GOAWAY, streams begun before it are finished).
-    // A client then opens a new connection, which the next instance accepts.
+    // The listener serves on with the next instance (a restart): HTTP/2 connections get a shutdown
+    // notice first and GOAWAY after Limits::handover_idle. A client then opens a new connection,
+    // which the next instance accepts.
     handover,
 };
 

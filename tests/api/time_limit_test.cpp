@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include <tuple>
 
 #include "h2_client.hpp"
 #include "in_process_server.hpp"
@@ -110,6 +111,61 @@ TEST_F(IdleClients, Http2ConnectionWithoutStreamsGoesAwayWhenIdle) {
     EXPECT_EQ(client.stream(version).status, 200);
     ASSERT_TRUE(client.run_until([&] { return client.connection_closed(); }, 10s));
     EXPECT_TRUE(client.goaway_received());
+}
+
+// A body that stops coming is cut off after the body idle limit, long before the request limit:
+// 408, and the connection ends.
+class StalledBody : public ::testing::Test {
+protected:
+    InProcessServer server_{http::Limits{.body_idle = 300ms}};
+};
+
+TEST_F(StalledBody, Http1BodyWithoutBytesForTheLimitIs408) {
+    int s = connect_loopback(server_.port());
+    ASSERT_GE(s, 0);
+    const std::string head = "POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer t\r\nContent-Length: 10\r\n\r\n";
+    ::send(s, head.data(), head.size(), MSG_NOSIGNAL);
+    // Bytes that keep coming keep the body alive past the idle limit.
+    for (char c : std::string("{\"a\"")) {
+        std::this_thread::sleep_for(150ms);
+        ::send(s, &c, 1, MSG_NOSIGNAL);
+    }
+    auto received = until_closed(s);
+    ASSERT_TRUE(received.has_value()) << "closed after the stall";
+    EXPECT_TRUE(received->starts_with("HTTP/1.1 408 Request Timeout\r\n")) << *received;
+    ::close(s);
+}
+
+TEST_F(StalledBody, Http2StreamWithoutDataForTheLimitIs408) {
+    H2Client client(server_.port());
+    auto stalled = client.submit("POST", "/login", {{"authorization", "Bearer t"}, {"content-length", "10"}},
+                                 "0123456789", 4);
+    auto other = client.submit("GET", "/version", {{"authorization", "Bearer t"}});
+    ASSERT_TRUE(client.run_until([&] { return client.stream(stalled).status != 0; }, 10s));
+    EXPECT_EQ(client.stream(stalled).status, 408);
+    EXPECT_EQ(client.stream(other).status, 200);
+    EXPECT_FALSE(client.connection_closed()) << "the stream alone";
+}
+
+// Without the token a body is never read: the answer comes from the head, at once, and the
+// connection ends (the body would still be on its way).
+TEST(UnreadBody, RequestWithoutTheTokenIsAnsweredFromItsHead) {
+    InProcessServer server;
+    for (const auto& [name, authorization, answer] :
+         {std::tuple{"wrong token", "Authorization: Bearer wrong\r\n", "HTTP/1.1 401 Unauthorized\r\n"},
+          std::tuple{"no header", "", "HTTP/1.1 400 Bad Request\r\n"}}) {
+        SCOPED_TRACE(name);
+        int s = connect_loopback(server.port());
+        ASSERT_GE(s, 0);
+        std::string head = std::string("POST /files/upload HTTP/1.1\r\nHost: x\r\n") + authorization +
+                           "Content-Length: 52428800\r\n\r\n{\"file";
+        ::send(s, head.data(), head.size(), MSG_NOSIGNAL);
+        auto received = until_closed(s);
+        ASSERT_TRUE(received.has_value()) << "answered and closed without the body";
+        EXPECT_TRUE(received->starts_with(answer)) << *received;
+        EXPECT_NE(received->find("Connection: close\r\n"), std::string::npos) << *received;
+        ::close(s);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "http/blocking_pool.hpp"
@@ -70,6 +71,16 @@ TEST(BlockingPool, MoreJobsThanThreadsWaitTheirTurnAndJoinRunsThemAll) {
     pool.join();
     EXPECT_EQ(ran, 50);
     EXPECT_EQ(most, 2) << "both threads worked side by side, never more";
+}
+
+TEST(BlockingPool, AJobThatThrowsEndsItselfNotItsThread) {
+    BlockingPool pool(1);
+    pool.submit([] { throw std::runtime_error("escaped"); });
+    std::promise<std::thread::id> ran;
+    pool.submit([&] { ran.set_value(std::this_thread::get_id()); });
+    auto future = ran.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_NE(future.get(), std::this_thread::get_id());
 }
 
 TEST(BlockingPool, AsioPostRunsAMoveOnlyHandlerThroughAnyIoExecutor) {
