@@ -36,6 +36,13 @@ bool at_end_of_blocks() {
     return ERR_GET_LIB(error) == ERR_LIB_PEM && ERR_GET_REASON(error) == PEM_R_NO_START_LINE;
 }
 
+// The TLS 1.2 suites: ephemeral elliptic-curve key exchange with authenticated encryption only
+// (forward secrecy; no CBC, no static RSA key exchange). TLS 1.3 keeps its standard suites, which
+// are all of that kind.
+constexpr const char* tls12_suites =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
 // Application protocols in the server's order of preference.
 constexpr unsigned char offered_protocols[] = {2, 'h', '2', 8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
 
@@ -94,11 +101,15 @@ std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path&
     }
     SSL_CTX* native = context->native_handle();
     ERR_clear_error();
-    bool usable = SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION) == 1 && use_chain(native, *cert_pem) &&
+    bool usable = SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION) == 1 &&
+                  SSL_CTX_set_cipher_list(native, tls12_suites) == 1 && use_chain(native, *cert_pem) &&
                   use_key(native, *key_pem);
     ERR_clear_error();
     if (!usable) return nullptr;
     SSL_CTX_set_options(native, SSL_OP_NO_RENEGOTIATION);
+    // Every suite offered is strong: the client's order decides (it knows whether it has AES in
+    // hardware).
+    SSL_CTX_clear_options(native, SSL_OP_CIPHER_SERVER_PREFERENCE);
     SSL_CTX_set_verify(native, SSL_VERIFY_NONE, nullptr);
     SSL_CTX_set_alpn_select_cb(native, select_protocol, nullptr);
     return context;

@@ -157,37 +157,73 @@ std::string encrypted_key_pem(const std::string& pem) {
     });
 }
 
-std::optional<Presented> tls_probe(unsigned short port, const std::vector<std::string>& protocols) {
+namespace {
+
+// A TLS client handshake with 127.0.0.1:`port`: `configure` prepares the connection, `inspect`
+// reads it once the handshake has succeeded. False when the handshake fails.
+template <class Configure, class Inspect>
+bool handshake(unsigned short port, Configure&& configure, Inspect&& inspect) {
     // OpenSSL writes with plain write(): a server that closes first must not end the test process.
     static const bool sigpipe_ignored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
     (void)sigpipe_ignored;
     int s = connect_loopback(port);
-    if (s < 0) return std::nullopt;
+    if (s < 0) return false;
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     SSL* ssl = SSL_new(context);
     SSL_set_fd(ssl, s);
     SSL_set_tlsext_host_name(ssl, "localhost");
-    std::string wire;
-    for (const auto& protocol : protocols) wire += static_cast<char>(protocol.size()) + protocol;
-    if (!wire.empty())
-        SSL_set_alpn_protos(ssl, reinterpret_cast<const unsigned char*>(wire.data()),
-                            static_cast<unsigned>(wire.size()));
+    bool done = configure(context, ssl) && SSL_connect(ssl) == 1;
+    if (done) {
+        inspect(ssl);
+        SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    ::close(s);
+    return done;
+}
+
+}  // namespace
+
+std::optional<Presented> tls_probe(unsigned short port, const std::vector<std::string>& protocols) {
     std::optional<Presented> presented;
-    if (SSL_connect(ssl) == 1) {
-        if (X509* cert = SSL_get1_peer_certificate(ssl)) {
+    handshake(
+        port,
+        [&](SSL_CTX*, SSL* ssl) {
+            std::string wire;
+            for (const auto& protocol : protocols) wire += static_cast<char>(protocol.size()) + protocol;
+            return wire.empty() || SSL_set_alpn_protos(ssl, reinterpret_cast<const unsigned char*>(wire.data()),
+                                                       static_cast<unsigned>(wire.size())) == 0;
+        },
+        [&](SSL* ssl) {
+            X509* cert = SSL_get1_peer_certificate(ssl);
+            if (!cert) return;
             presented = Presented{ASN1_INTEGER_get(X509_get0_serialNumber(cert)), {}};
             X509_free(cert);
             const unsigned char* protocol = nullptr;
             unsigned length = 0;
             SSL_get0_alpn_selected(ssl, &protocol, &length);
             if (protocol) presented->protocol.assign(reinterpret_cast<const char*>(protocol), length);
-        }
-        SSL_shutdown(ssl);
-    }
-    SSL_free(ssl);
-    SSL_CTX_free(context);
-    ::close(s);
+        });
     return presented;
+}
+
+std::optional<std::string> tls_suite(unsigned short port, int version, const std::string& suites) {
+    std::optional<std::string> agreed;
+    handshake(
+        port,
+        [&](SSL_CTX* context, SSL* ssl) {
+            // Every suite this client library knows is allowed (its own security level is lowered),
+            // so that only the server decides.
+            SSL_CTX_set_security_level(context, 0);
+            SSL_set_security_level(ssl, 0);
+            if (SSL_set_min_proto_version(ssl, version) != 1 || SSL_set_max_proto_version(ssl, version) != 1)
+                return false;
+            return version == TLS1_3_VERSION ? SSL_set_ciphersuites(ssl, suites.c_str()) == 1
+                                             : SSL_set_cipher_list(ssl, suites.c_str()) == 1;
+        },
+        [&](SSL* ssl) { agreed = SSL_CIPHER_get_name(SSL_get_current_cipher(ssl)); });
+    return agreed;
 }
 
 }  // namespace tessaro::test

@@ -67,4 +67,10 @@ struct Presented {
 };
 std::optional<Presented> tls_probe(unsigned short port, const std::vector<std::string>& protocols = {});
 
+// The suite a TLS server on 127.0.0.1:`port` agrees on with a client that speaks only protocol
+// `version` (TLS1_2_VERSION, TLS1_3_VERSION) and offers only `suites`, in its order of preference
+// (an OpenSSL cipher list for TLS 1.2, a list of suites for TLS 1.3); nothing when the handshake
+// fails.
+std::optional<std::string> tls_suite(unsigned short port, int version, const std::string& suites);
+
 }  // namespace tessaro::test

@@ -1,9 +1,11 @@
 // HTTPS from cert.pem and key.pem: the chain and key forms that are served, the fallback to plain
-// HTTP with its warning, protocol negotiation, and clients that fail their handshake.
+// HTTP with its warning, protocol negotiation, the suites agreed on, and clients that fail their
+// handshake.
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -187,6 +189,66 @@ TEST_F(HttpsConnections, FailedHandshakesEndOnlyTheirConnection) {
     ::close(silent);
 
     EXPECT_EQ(get_version(server->port(), true, CURL_HTTP_VERSION_1_1).status, 200);
+}
+
+// TLS 1.2 agrees only on suites with an ephemeral key exchange (ECDHE) and authenticated
+// encryption (AES-GCM, ChaCha20-Poly1305): no CBC, no static RSA key exchange, no DHE; TLS 1.3 on
+// its standard suites. Each certificate kind serves its own suites, and the client's order of
+// preference decides between them.
+TEST(HttpsSuites, OnlyEphemeralKeyExchangeWithAuthenticatedEncryption) {
+    enum Served { none, with_ec, with_rsa, with_both };
+    struct Case {
+        const char* suite;
+        Served served;
+        int version = TLS1_2_VERSION;
+    };
+    const Case cases[] = {
+        {"ECDHE-ECDSA-AES128-GCM-SHA256", with_ec},
+        {"ECDHE-ECDSA-AES256-GCM-SHA384", with_ec},
+        {"ECDHE-ECDSA-CHACHA20-POLY1305", with_ec},
+        {"ECDHE-RSA-AES128-GCM-SHA256", with_rsa},
+        {"ECDHE-RSA-AES256-GCM-SHA384", with_rsa},
+        {"ECDHE-RSA-CHACHA20-POLY1305", with_rsa},
+        // CBC
+        {"ECDHE-ECDSA-AES128-SHA", none},
+        {"ECDHE-ECDSA-AES256-SHA384", none},
+        {"ECDHE-RSA-AES128-SHA", none},
+        {"ECDHE-RSA-AES128-SHA256", none},
+        {"ECDHE-RSA-AES256-SHA384", none},
+        // static RSA key exchange
+        {"AES128-GCM-SHA256", none},
+        {"AES256-GCM-SHA384", none},
+        {"AES128-SHA", none},
+        {"AES256-SHA", none},
+        // AEAD outside the profile, finite-field Diffie-Hellman
+        {"ECDHE-ECDSA-AES128-CCM", none},
+        {"DHE-RSA-AES128-GCM-SHA256", none},
+        {"TLS_AES_128_GCM_SHA256", with_both, TLS1_3_VERSION},
+        {"TLS_AES_256_GCM_SHA384", with_both, TLS1_3_VERSION},
+        {"TLS_CHACHA20_POLY1305_SHA256", with_both, TLS1_3_VERSION},
+    };
+    for (const KeyForm form : {KeyForm::pkcs8_ec, KeyForm::pkcs1_rsa}) {
+        const bool rsa = form == KeyForm::pkcs1_rsa;
+        SCOPED_TRACE(rsa ? "RSA certificate" : "EC certificate");
+        TempDir dir;
+        ca().issue(44, form).write_to(dir.path);
+        auto tls = http::load_tls(dir.path / "cert.pem", dir.path / "key.pem");
+        ASSERT_TRUE(tls);
+        InProcessServer server(http::Limits{}, tls, "test-token");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.suite);
+            const bool served = c.served == with_both || c.served == (rsa ? with_rsa : with_ec);
+            EXPECT_EQ(tls_suite(server.port(), c.version, c.suite),
+                      served ? std::optional<std::string>(c.suite) : std::nullopt);
+        }
+        const std::string kind = rsa ? "RSA" : "ECDSA";
+        const std::string chacha = "ECDHE-" + kind + "-CHACHA20-POLY1305";
+        const std::string aes = "ECDHE-" + kind + "-AES256-GCM-SHA384";
+        EXPECT_EQ(tls_suite(server.port(), TLS1_2_VERSION, chacha + ":" + aes), chacha);
+        EXPECT_EQ(tls_suite(server.port(), TLS1_2_VERSION, aes + ":" + chacha), aes);
+        EXPECT_EQ(tls_suite(server.port(), TLS1_3_VERSION, "TLS_CHACHA20_POLY1305_SHA256:TLS_AES_256_GCM_SHA384"),
+                  std::string("TLS_CHACHA20_POLY1305_SHA256"));
+    }
 }
 
 }  // namespace

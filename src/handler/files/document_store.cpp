@@ -71,6 +71,18 @@ Result<std::uint32_t> insert_document_row(sql::Session& session, const NewDocume
     return *assigned;
 }
 
+// The directory `below` (relative to the storage directory), reached from the storage directory
+// one component at a time without following a symbolic link; with `create`, missing ones are
+// created on the way.
+Result<Directory> store_directory(const std::string& storage, const fs::path& below, bool create) {
+    ASSIGN_OR_RETURN(Directory directory, Directory::open(storage, create));
+    for (const auto& component : below) {
+        ASSIGN_OR_RETURN(Directory child, directory.open_child(component.string(), create));
+        directory = std::move(child);
+    }
+    return directory;
+}
+
 }  // namespace
 
 std::unexpected<Error> refused_name() { return bad_request("Ungültiger Dateiname"); }
@@ -94,21 +106,24 @@ Result<StoredDocument> create_stored_file(const NewDocument& document) {
                                           [&](sql::Session& locked) { return insert_document_row(locked, document); }));
 
     // The row is committed; its directories follow, or the row goes again.
-    fs::path path = stored_file_path(*storage, number, document.file_name, naming);
-    if (auto created = make_directories(path.parent_path()); !created) {
+    const fs::path below = stored_file_path({}, number, document.file_name, naming);
+    auto directory = store_directory(*storage, below.parent_path(), true);
+    if (!directory) {
         undo_document_row(number);
-        return std::unexpected(std::move(created.error()));
+        return std::unexpected(std::move(directory.error()));
     }
-    return StoredDocument{number, std::move(path)};
+    return StoredDocument{number, Place{std::move(*directory), below.filename().string()}};
 }
 
-Result<std::optional<fs::path>> find_stored_file(std::uint32_t number, const std::optional<std::string>& first_name,
-                                                 const std::optional<std::string>& second_name) {
+Result<std::optional<Place>> find_stored_file(std::uint32_t number, const std::optional<std::string>& first_name,
+                                              const std::optional<std::string>& second_name) {
     ASSIGN_OR_RETURN(auto storage, get_save_directory());
     if (!storage) return std::nullopt;
-    for (auto& candidate : stored_file_candidates(*storage, number, first_name, second_name)) {
-        std::error_code error;
-        if (fs::is_regular_file(candidate, error)) return std::move(candidate);
+    for (const auto& below : stored_file_candidates({}, number, first_name, second_name)) {
+        auto directory = store_directory(*storage, below.parent_path(), false);
+        if (!directory) continue;  // missing, or only reached through a link
+        Place place{std::move(*directory), below.filename().string()};
+        if (is_regular_file(place)) return place;
     }
     return std::nullopt;
 }

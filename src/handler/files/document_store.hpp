@@ -1,6 +1,8 @@
 // The document store: files of customers, processes, orders and aids below the storage directory
 // that the database names (WERTKONSTANTEN 11), each registered as a row of StammdatenDateien.
-// Settings are read afresh on every use.
+// Settings are read afresh on every use. Below the storage directory no symbolic link is followed
+// or created: a link where a directory or a file of the store should be counts as missing, and
+// nothing is written through it.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #include "error.hpp"
 #include "handler/files/document_place.hpp"
+#include "handler/files/file_io.hpp"
 
 namespace tessaro::handler::files {
 
@@ -24,22 +27,25 @@ struct NewDocument {
     std::optional<std::string> description;
 };
 
-// A registered document: its number and the path its content belongs at.
+// A registered document: its number and the place its content belongs at.
 struct StoredDocument {
     std::uint32_t number;
-    std::filesystem::path path;
+    Place place;
 };
 
 // Registers a new document (number allocated under the table lock, row committed) and creates
-// its directories; the caller writes the content to `path`, and on failure deletes the row again
+// its directories; the caller writes the content to `place`, and on failure deletes the row again
 // with delete_document_row. A name that is not plain is refused (400) before anything is read;
-// when the directories cannot be created the new row is deleted again.
+// when the directories cannot be created (also where a symbolic link stands in for one) the new
+// row is deleted again.
 [[nodiscard]] Result<StoredDocument> create_stored_file(const NewDocument& document);
 
-// The path of an existing stored file of this number, looked up under both naming schemes by its
-// Dateiname (first) and SaveDateiname (second); nothing when no regular file is found.
-[[nodiscard]] Result<std::optional<std::filesystem::path>> find_stored_file(
-    std::uint32_t number, const std::optional<std::string>& first_name, const std::optional<std::string>& second_name);
+// The place of an existing stored file of this number, looked up under both naming schemes by its
+// Dateiname (first) and SaveDateiname (second); nothing when no regular file is found (a symbolic
+// link is none, nor is a file reached through a linked directory).
+[[nodiscard]] Result<std::optional<Place>> find_stored_file(std::uint32_t number,
+                                                            const std::optional<std::string>& first_name,
+                                                            const std::optional<std::string>& second_name);
 
 // Deletes the row of a document.
 [[nodiscard]] Result<void> delete_document_row(std::uint32_t number);

@@ -1,7 +1,5 @@
 #include "handler/files/file_copy.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -72,8 +70,8 @@ Result<json::Raw> file_copy(const FileCopyRequest& request) {
     ASSIGN_OR_RETURN(auto rows, sql::run(source_query(request.filter)));
     if (rows.empty()) return nothing_to_copy();
     ASSIGN_OR_RETURN(const auto source, sql::row_to<SourceRow>(rows.front()));
-    ASSIGN_OR_RETURN(auto source_path, files::find_stored_file(source.number, source.file_name, source.save_name));
-    if (!source_path) return nothing_to_copy();
+    ASSIGN_OR_RETURN(auto source_place, files::find_stored_file(source.number, source.file_name, source.save_name));
+    if (!source_place) return nothing_to_copy();
 
     ASSIGN_OR_RETURN(const auto target,
                      files::create_stored_file({wanted.identifier ? wanted.identifier : source.kennung,
@@ -84,7 +82,7 @@ Result<json::Raw> file_copy(const FileCopyRequest& request) {
     const std::string new_number = std::to_string(target.number);
 
     if (request.copy) {
-        if (auto copied = files::copy_file_replacing(*source_path, target.path); !copied) {
+        if (auto copied = files::copy_file_replacing(*source_place, target.place); !copied) {
             files::undo_document_row(target.number);
             return std::unexpected(std::move(copied.error()));
         }
@@ -92,16 +90,15 @@ Result<json::Raw> file_copy(const FileCopyRequest& request) {
     }
 
     // Move: the file goes to its new place first; the source row goes once it is there.
-    if (::rename(source_path->c_str(), target.path.c_str()) != 0) {
-        auto failure = internal(files::os_error_text(errno));
+    if (auto moved = files::rename_file(*source_place, target.place); !moved) {
         files::undo_document_row(target.number);
-        return failure;
+        return std::unexpected(std::move(moved.error()));
     }
     if (auto deleted = files::delete_document_row(source.number); !deleted) {
         // The source stays as it was: its file goes back, the new row goes again.
-        if (::rename(target.path.c_str(), source_path->c_str()) != 0)
-            log::get("tessaro")->error("document {} stays at {}: {}", source.number, target.path.string(),
-                                       files::os_error_text(errno));
+        if (auto back = files::rename_file(target.place, *source_place); !back)
+            log::get("tessaro")->error("document {} stays at {}: {}", source.number, target.place.path().string(),
+                                       back.error().text);
         else
             files::undo_document_row(target.number);
         return std::unexpected(std::move(deleted.error()));

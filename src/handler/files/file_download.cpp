@@ -23,9 +23,9 @@ Result<std::string> file_download(std::string_view body) {
     const sql::Row& row = rows.front();
     if (!row[0] && !row[1]) return not_found();
 
-    ASSIGN_OR_RETURN(auto path, files::find_stored_file(*number, row[0], row[1]));
-    if (!path) return not_found();
-    ASSIGN_OR_RETURN(auto content, files::read_regular_file(*path));
+    ASSIGN_OR_RETURN(auto place, files::find_stored_file(*number, row[0], row[1]));
+    if (!place) return not_found();
+    ASSIGN_OR_RETURN(auto content, files::read_regular_file(*place));
     files::base64_encode_in_place(content);
     return content;
 }

@@ -46,38 +46,53 @@ Result<void> write_all(int fd, std::string_view bytes) {
     return {};
 }
 
-// A fresh temporary file in `directory`, created exclusively (mode 0666 less the umask, as any
-// new file), open for writing.
-Result<std::pair<fs::path, Descriptor>> create_temporary(const fs::path& directory) {
+// A name relative to a directory descriptor, or with AT_FDCWD a path of its own. `nofollow`
+// (O_NOFOLLOW or 0) keeps a symbolic link of that name from being followed when it is opened.
+struct At {
+    int dir;
+    fs::path name;
+    int nofollow;
+};
+
+At at(const fs::path& path) { return {AT_FDCWD, path, 0}; }
+At at(const Place& place) { return {place.directory.descriptor(), place.name, O_NOFOLLOW}; }
+
+// A fresh temporary file beside `target` (in the same directory), created exclusively (mode 0666
+// less the umask, as any new file), open for writing.
+Result<std::pair<At, Descriptor>> create_temporary(const At& target) {
     static std::atomic<std::uint64_t> counter{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path path =
-            directory / (".tessaro-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
-        Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
-        if (file.fd >= 0) return std::pair{std::move(path), std::move(file)};
+        At temporary{target.dir,
+                     target.name.parent_path() /
+                         (".tessaro-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp"),
+                     target.nofollow};
+        Descriptor file{::openat(temporary.dir, temporary.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+        if (file.fd >= 0) return std::pair{std::move(temporary), std::move(file)};
         if (errno != EEXIST) return errno_failure();
     }
     return internal(os_error_text(EEXIST));
 }
 
-// Writes a temporary file in `directory` with `fill`, closes it and answers its path.
+void remove_entry(const At& file) { ::unlinkat(file.dir, file.name.c_str(), 0); }
+
+// Writes a temporary file beside `target` with `fill`, closes it and answers where it is.
 template <class Fill>
-Result<fs::path> write_temporary(const fs::path& directory, Fill&& fill) {
-    auto temporary = create_temporary(directory);
+Result<At> write_temporary(const At& target, Fill&& fill) {
+    auto temporary = create_temporary(target);
     if (!temporary) return std::unexpected(std::move(temporary.error()));
-    auto& [path, file] = *temporary;
+    auto& [place, file] = *temporary;
     Result<void> written = fill(file.fd);
     if (written && file.release_close() != 0) written = errno_failure();
     if (!written) {
-        ::unlink(path.c_str());
+        remove_entry(place);
         return std::unexpected(std::move(written.error()));
     }
-    return path;
+    return std::move(place);
 }
 
 // Opens a regular file for reading; refuses anything else before it could block.
-Result<Descriptor> open_regular(const fs::path& path, struct stat& status) {
-    Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+Result<Descriptor> open_regular(const At& file_at, struct stat& status) {
+    Descriptor file{::openat(file_at.dir, file_at.name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | file_at.nofollow)};
     if (file.fd < 0) return errno_failure();
     if (::fstat(file.fd, &status) != 0) return errno_failure();
     if (S_ISDIR(status.st_mode)) return internal(os_error_text(EISDIR));
@@ -85,30 +100,20 @@ Result<Descriptor> open_regular(const fs::path& path, struct stat& status) {
     return file;
 }
 
-Result<void> replace_with(const fs::path& temporary, const fs::path& path) {
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        auto failure = errno_failure();
-        ::unlink(temporary.c_str());
-        return failure;
-    }
+Result<void> rename_at(const At& from, const At& to) {
+    if (::renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) != 0) return errno_failure();
     return {};
 }
 
-}  // namespace
-
-std::string os_error_text(int error_number) {
-    return std::system_category().message(error_number) + " (os error " + std::to_string(error_number) + ")";
+Result<void> replace_with(const At& temporary, const At& target) {
+    auto renamed = rename_at(temporary, target);
+    if (!renamed) remove_entry(temporary);
+    return renamed;
 }
 
-std::string os_error_text(const std::error_code& error) {
-    return error.category() == std::system_category() || error.category() == std::generic_category()
-               ? os_error_text(error.value())
-               : error.message();
-}
-
-Result<std::string> read_regular_file(const fs::path& path) {
+Result<std::string> read_whole(const At& file_at) {
     struct stat status {};
-    auto file = open_regular(path, status);
+    auto file = open_regular(file_at, status);
     if (!file) return std::unexpected(std::move(file.error()));
     std::string content;
     content.reserve((static_cast<std::size_t>(status.st_size) + 2) / 3 * 4);
@@ -128,17 +133,80 @@ Result<std::string> read_regular_file(const fs::path& path) {
     return content;
 }
 
-Result<void> write_file_replacing(const fs::path& path, std::string_view bytes) {
-    auto temporary = write_temporary(path.parent_path(), [&](int fd) { return write_all(fd, bytes); });
+Result<void> write_replacing(const At& target, std::string_view bytes) {
+    auto temporary = write_temporary(target, [&](int fd) { return write_all(fd, bytes); });
     if (!temporary) return std::unexpected(std::move(temporary.error()));
-    return replace_with(*temporary, path);
+    return replace_with(*temporary, target);
 }
 
-Result<void> copy_file_replacing(const fs::path& from, const fs::path& to) {
+}  // namespace
+
+std::string os_error_text(int error_number) {
+    return std::system_category().message(error_number) + " (os error " + std::to_string(error_number) + ")";
+}
+
+std::string os_error_text(const std::error_code& error) {
+    return error.category() == std::system_category() || error.category() == std::generic_category()
+               ? os_error_text(error.value())
+               : error.message();
+}
+
+Directory::Directory(Directory&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+Directory& Directory::operator=(Directory&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+Directory::~Directory() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<Directory> Directory::open(const fs::path& path, bool create) {
+    if (create) RETURN_IF_ERROR(make_directories(path));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno_failure();
+    return Directory(fd, path);
+}
+
+Result<Directory> Directory::open_child(const std::string& name, bool create) const {
+    if (create && ::mkdirat(fd_, name.c_str(), 0777) != 0 && errno != EEXIST) return errno_failure();
+    // A link is named as such (ELOOP); the open below refuses one too, should it appear in between,
+    // but as "not a directory".
     struct stat status {};
-    auto source = open_regular(from, status);
+    if (::fstatat(fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+        return internal(os_error_text(ELOOP));
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno_failure();
+    return Directory(fd, path_ / name);
+}
+
+bool is_regular_file(const Place& place) {
+    struct stat status {};
+    return ::fstatat(place.directory.descriptor(), place.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
+Result<std::string> read_regular_file(const fs::path& path) { return read_whole(at(path)); }
+Result<std::string> read_regular_file(const Place& place) { return read_whole(at(place)); }
+
+Result<void> write_file_replacing(const fs::path& path, std::string_view bytes) {
+    return write_replacing(at(path), bytes);
+}
+Result<void> write_file_replacing(const Place& place, std::string_view bytes) {
+    return write_replacing(at(place), bytes);
+}
+
+Result<void> copy_file_replacing(const Place& from, const Place& to) {
+    struct stat status {};
+    auto source = open_regular(at(from), status);
     if (!source) return std::unexpected(std::move(source.error()));
-    auto temporary = write_temporary(to.parent_path(), [&](int fd) -> Result<void> {
+    const At target = at(to);
+    auto temporary = write_temporary(target, [&](int fd) -> Result<void> {
         char buffer[1 << 16];
         for (;;) {
             const ssize_t n = ::read(source->fd, buffer, sizeof buffer);
@@ -151,23 +219,25 @@ Result<void> copy_file_replacing(const fs::path& from, const fs::path& to) {
         }
     });
     if (!temporary) return std::unexpected(std::move(temporary.error()));
-    return replace_with(*temporary, to);
+    return replace_with(*temporary, target);
 }
+
+Result<void> rename_file(const Place& from, const Place& to) { return rename_at(at(from), at(to)); }
 
 Result<std::string> write_file_new(const fs::path& directory, const std::function<std::string(std::uint64_t)>& name,
                                    std::string_view bytes) {
-    auto temporary = write_temporary(directory, [&](int fd) { return write_all(fd, bytes); });
+    auto temporary = write_temporary(at(directory / name(0)), [&](int fd) { return write_all(fd, bytes); });
     if (!temporary) return std::unexpected(std::move(temporary.error()));
     // A hard link is made only where no entry of that name exists: two writers never take one name.
     for (std::uint64_t i = 0;; ++i) {
         std::string candidate = name(i);
-        if (::link(temporary->c_str(), (directory / candidate).c_str()) == 0) {
-            ::unlink(temporary->c_str());
+        if (::link(temporary->name.c_str(), (directory / candidate).c_str()) == 0) {
+            remove_entry(*temporary);
             return candidate;
         }
         if (errno != EEXIST) {
             auto failure = errno_failure();
-            ::unlink(temporary->c_str());
+            remove_entry(*temporary);
             return failure;
         }
     }

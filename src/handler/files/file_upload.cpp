@@ -13,7 +13,7 @@ Result<std::uint32_t> file_upload(FileUploadRequest request) {
     ASSIGN_OR_RETURN(const auto stored,
                      files::create_stored_file({request.identifier, request.int_nr, request.employee_number,
                                                 request.filename, request.description}));
-    if (auto written = files::write_file_replacing(stored.path, content); !written) {
+    if (auto written = files::write_file_replacing(stored.place, content); !written) {
         files::undo_document_row(stored.number);
         return std::unexpected(std::move(written.error()));
     }

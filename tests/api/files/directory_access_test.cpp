@@ -174,6 +174,23 @@ TEST_F(DirectoryAccess, UploadAtFailures) {
               success_body(R"({"new_filename":"ordner_0"})"));
 }
 
+// A link of the file's name is never written through: with override the file replaces the link,
+// without it the name counts as taken.
+TEST_F(DirectoryAccess, UploadAtNeverWritesThroughALink) {
+    write_file(dir.path / "ziel.pdf", "bleibt");
+    fs::create_directories(dir.path / "17");
+    fs::create_symlink(dir.path / "ziel.pdf", dir.path / "17/report.pdf");
+    EXPECT_EQ(call("/files/upload_at", upload_at_body(dir.path.string(), "report.pdf", false, "neu")).body,
+              success_body(R"({"new_filename":"report_0.pdf"})"));
+    EXPECT_TRUE(fs::is_symlink(dir.path / "17/report.pdf"));
+    EXPECT_EQ(call("/files/upload_at", upload_at_body(dir.path.string(), "report.pdf", true, "ersetzt")).body,
+              success_body(R"({"new_filename":null})"));
+    EXPECT_FALSE(fs::is_symlink(dir.path / "17/report.pdf"));
+    EXPECT_EQ(read_file(dir.path / "17/report.pdf"), "ersetzt");
+    EXPECT_EQ(read_file(dir.path / "17/report_0.pdf"), "neu");
+    EXPECT_EQ(read_file(dir.path / "ziel.pdf"), "bleibt");
+}
+
 TEST_F(DirectoryAccess, ParallelUploadsOfOneNameKeepEveryFile) {
     constexpr int uploads = 8;
     std::vector<std::future<Reply>> replies;
