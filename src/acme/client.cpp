@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <boost/beast/core/string.hpp>
 #include <cstdlib>
 #include <thread>
 
@@ -59,10 +60,10 @@ Result<const Curl*> curl_library() {
     return loaded;
 }
 
+// Field names are case-insensitive: HTTP/2 sends them in lower case, HTTP/1.1 servers mostly as
+// "Replay-Nonce". ASCII only, whatever the locale.
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
+    return text.size() >= prefix.size() && boost::beast::iequals(text.substr(0, prefix.size()), prefix);
 }
 
 std::string trimmed(std::string_view text) {
@@ -77,16 +78,7 @@ size_t collect_body(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t collect_header(char* data, size_t size, size_t count, void* user) {
-    auto* reply = static_cast<Client::Reply*>(user);
-    std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) *reply = Client::Reply{};  // a new response
-    auto value = [&](std::string_view name) { return trimmed(line.substr(name.size())); };
-    if (starts_with_ignoring_case(line, "replay-nonce:"))
-        reply->nonce = value("replay-nonce:");
-    else if (starts_with_ignoring_case(line, "location:"))
-        reply->location = value("location:");
-    else if (starts_with_ignoring_case(line, "retry-after:"))
-        reply->retry_after = value("retry-after:");
+    take_header_line(*static_cast<Client::Reply*>(user), std::string_view(data, size * count));
     return size * count;
 }
 
@@ -105,6 +97,17 @@ Error answer_error(const Client::Reply& reply, const std::string& url) {
 }
 
 }  // namespace
+
+void take_header_line(Client::Reply& reply, std::string_view line) {
+    if (line.starts_with("HTTP/")) reply = Client::Reply{};  // a new response
+    auto value = [&](std::string_view name) { return trimmed(line.substr(name.size())); };
+    if (starts_with_ignoring_case(line, "replay-nonce:"))
+        reply.nonce = value("replay-nonce:");
+    else if (starts_with_ignoring_case(line, "location:"))
+        reply.location = value("location:");
+    else if (starts_with_ignoring_case(line, "retry-after:"))
+        reply.retry_after = value("retry-after:");
+}
 
 std::string problem_text(const Problem& problem) {
     return problem.type.value_or("urn:ietf:params:acme:error") + ": " + problem.detail.value_or("(no detail)");

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acme/jws.hpp"
@@ -115,5 +116,10 @@ private:
     std::string nonce_;
     std::string order_url_;
 };
+
+// Takes one header line of an answer, as libcurl passes them on, into `reply`: a status line
+// starts a new reply; Replay-Nonce, Location and Retry-After are kept, their names matched in any
+// case.
+void take_header_line(Client::Reply& reply, std::string_view line);
 
 }  // namespace tessaro::acme

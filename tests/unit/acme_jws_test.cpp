@@ -1,5 +1,6 @@
 // The ACME signing pieces: base64url, the JWK and its thumbprint, ES256 signatures in JWS form,
-// key authorizations, challenge tokens that may be served, and the polling intervals.
+// key authorizations, challenge tokens that may be served, the polling intervals, and the header
+// fields read from the authority's answers.
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>
 #include <openssl/param_build.h>
@@ -226,6 +227,56 @@ TEST(AcmePolling, IntervalsHonourRetryAfterWithinBounds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.retry_after.value_or("none") + " at " + std::to_string(c.attempt));
         EXPECT_EQ(poll_delay(c.retry_after, c.attempt), c.delay);
+    }
+}
+
+TEST(AcmeHeaders, FieldNamesMatchInAnyCase) {
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;  // as libcurl passes them on
+        std::string nonce;
+        std::string location;
+        std::optional<std::string> retry_after;
+    } cases[] = {
+        {"lower case (HTTP/2)",
+         {"HTTP/2 201\r\n", "replay-nonce: n-1\r\n", "location: https://ca/acct/1\r\n", "retry-after: 3\r\n", "\r\n"},
+         "n-1",
+         "https://ca/acct/1",
+         "3"},
+        {"capitalised (HTTP/1.1)",
+         {"HTTP/1.1 201 Created\r\n", "Replay-Nonce: n-1\r\n", "Location: https://ca/acct/1\r\n", "Retry-After: 3\r\n",
+          "\r\n"},
+         "n-1",
+         "https://ca/acct/1",
+         "3"},
+        {"upper case",
+         {"HTTP/1.1 201 Created\r\n", "REPLAY-NONCE:n-1\r\n", "LOCATION:  https://ca/acct/1\r\n", "RETRY-AFTER: 3\r\n"},
+         "n-1",
+         "https://ca/acct/1",
+         "3"},
+        {"mixed case",
+         {"HTTP/1.1 200 OK\r\n", "rEpLaY-NoNcE: n-1\r\n", "LoCaTiOn:\thttps://ca/acct/1\r\n", "retry-AFTER: 3 \r\n"},
+         "n-1",
+         "https://ca/acct/1",
+         "3"},
+        {"a new response starts afresh",
+         {"HTTP/1.1 100 Continue\r\n", "Replay-Nonce: old\r\n", "\r\n", "HTTP/1.1 200 OK\r\n", "Location: new\r\n"},
+         "",
+         "new",
+         std::nullopt},
+        {"other fields",
+         {"HTTP/1.1 200 OK\r\n", "X-Replay-Nonce: no\r\n", "Content-Location: no\r\n", "Replay: no\r\n"},
+         "",
+         "",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client::Reply reply;
+        for (const auto& line : c.lines) take_header_line(reply, line);
+        EXPECT_EQ(reply.nonce, c.nonce);
+        EXPECT_EQ(reply.location, c.location);
+        EXPECT_EQ(reply.retry_after, c.retry_after);
     }
 }
 

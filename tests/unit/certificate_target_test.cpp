@@ -17,6 +17,8 @@ TEST(CertificateTarget, HostAndPortFollowTheUrlRules) {
         {"https://example.org", "example.org", "443", false},
         {"https://example.org/path/x:1", "example.org", "443", false},  // a colon after the host part is no port
         {"https://example.org:8443/path", "example.org", "8443", false},
+        {"HTTPS://Example.org:8443/path", "Example.org", "8443", false},  // the scheme in any case
+        {"Https://example.org", "example.org", "443", false},
         {"example.org:8443", "example.org", "8443", false},
         {"127.0.0.1", "127.0.0.1", "443", true},
         {"https://127.0.0.1:9443", "127.0.0.1", "9443", true},

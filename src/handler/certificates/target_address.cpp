@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <boost/beast/core/string.hpp>
 
 namespace tessaro::handler {
 namespace {
@@ -26,7 +27,11 @@ std::string TargetAddress::host_part() const {
 }
 
 Result<TargetAddress> target_address(std::string_view url) {
-    if (url.starts_with("https://")) url.remove_prefix(8);
+    // The scheme in any case (URL schemes are case-insensitive); the host part goes to name
+    // resolution and the certificate's name check, which both ignore case.
+    constexpr std::string_view scheme = "https://";
+    if (url.size() >= scheme.size() && boost::beast::iequals(url.substr(0, scheme.size()), scheme))
+        url.remove_prefix(scheme.size());
     std::string_view host_part = url.substr(0, url.find('/'));
     std::string_view host = host_part;
     std::string_view port = "443";

@@ -1,6 +1,8 @@
 // /acme against a real ACME server: pebble on loopback, with a throwaway CA for its own listener
 // (the service trusts it through SSL_CERT_FILE), validating http-01 challenges on the port of the
-// service's challenge server, issuing for localhost.
+// service's challenge server, issuing for localhost; answering over HTTP/2 (lower-case field names)
+// or HTTP/1.1 (capitalised ones).
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -41,10 +43,15 @@ std::string message_of(const std::string& body) {
     return body.substr(start.size(), end - start.size());
 }
 
+struct PebbleOptions {
+    std::string nonce_reject_percent = "0";
+    bool http2 = true;  // false: Go's HTTP/2 server is off, pebble answers over HTTP/1.1
+};
+
 // pebble on 127.0.0.1, validating http-01 challenges on `challenge_port`.
 class Pebble {
 public:
-    explicit Pebble(unsigned short challenge_port, const std::string& nonce_reject_percent = "0")
+    explicit Pebble(unsigned short challenge_port, const PebbleOptions& options = {})
         : port_(free_port()), management_port_(free_port()) {
         if (!in_path("pebble"))
             throw std::runtime_error("pebble is not installed (scripts/install-deps installs the Debian package)");
@@ -56,11 +63,11 @@ public:
                        (dir_.path / "key.pem").string() + R"(","httpPort":)" + std::to_string(challenge_port) +
                        R"(,"tlsPort":)" + std::to_string(free_port()) +
                        R"(,"ocspResponderURL":"","externalAccountBindingRequired":false}})");
-        process_.emplace(
-            std::vector<std::string>{"pebble", "-config", (dir_.path / "pebble.json").string()},
-            dir_.path / "pebble.log",
-            std::vector<std::string>{"PEBBLE_VA_NOSLEEP=1", "PEBBLE_WFE_NONCEREJECT=" + nonce_reject_percent,
-                                     "PEBBLE_AUTHZREUSE=0"});
+        std::vector<std::string> environment{
+            "PEBBLE_VA_NOSLEEP=1", "PEBBLE_WFE_NONCEREJECT=" + options.nonce_reject_percent, "PEBBLE_AUTHZREUSE=0"};
+        if (!options.http2) environment.push_back("GODEBUG=http2server=0");
+        process_.emplace(std::vector<std::string>{"pebble", "-config", (dir_.path / "pebble.json").string()},
+                         dir_.path / "pebble.log", environment);
         if (!process_->wait_accepting(port_) || !process_->wait_accepting(management_port_))
             throw std::runtime_error("pebble did not start: " + process_->output());
     }
@@ -74,6 +81,12 @@ public:
         return request(call).body;
     }
     std::string log() const { return process_->output(); }
+    // The HTTP version of pebble's answer to a directory request (CURL_HTTP_VERSION_*).
+    long http_version() const {
+        Call call{"GET", directory_url()};
+        call.ca_file = ca_.root_file().string();
+        return request(call).http_version;
+    }
 
 private:
     TestCa ca_;
@@ -114,9 +127,24 @@ bool listening(unsigned short port) {
     return true;
 }
 
-TEST_F(Acme, IssuesACertificateForTheDomainAndServesItAfterTheRestart) {
+struct Protocol {
+    const char* name;
+    bool http2;
+    long http_version;  // CURLINFO_HTTP_VERSION
+    friend void PrintTo(const Protocol& protocol, std::ostream* out) { *out << protocol.name; }
+};
+
+const Protocol protocols[] = {
+    {"H2", true, CURL_HTTP_VERSION_2_0},
+    {"Http1", false, CURL_HTTP_VERSION_1_1},
+};
+
+class AcmeEveryProtocol : public Acme, public ::testing::WithParamInterface<Protocol> {};
+
+TEST_P(AcmeEveryProtocol, IssuesACertificateForTheDomainAndServesItAfterTheRestart) {
     const auto challenge_port = free_port();
-    Pebble pebble(challenge_port);
+    Pebble pebble(challenge_port, {.http2 = GetParam().http2});
+    ASSERT_EQ(pebble.http_version(), GetParam().http_version) << "pebble answers over the protocol of the case";
     trust(pebble);
     Service service(Service::Options{.config_members = acme_members(pebble, challenge_port)});
 
@@ -145,6 +173,9 @@ TEST_F(Acme, IssuesACertificateForTheDomainAndServesItAfterTheRestart) {
     EXPECT_TRUE(eventually([&] { return request(version).status == 200; })) << service.log();
     EXPECT_TRUE(service.wait_for_log("STARTING SERVER", 2));
 }
+
+INSTANTIATE_TEST_SUITE_P(Acme, AcmeEveryProtocol, ::testing::ValuesIn(protocols),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Acme, EveryFailureLeavesTheFilesAndStartsNoRestart) {
     const auto challenge_port = free_port();
@@ -217,7 +248,7 @@ TEST_F(Acme, AnIssuedCertificateThatCannotBeWrittenLeavesTheOldPair) {
 
 TEST_F(Acme, ARejectedNonceIsRetriedOnceWithTheFreshNonce) {
     const auto challenge_port = free_port();
-    Pebble pebble(challenge_port, "100");  // every nonce is refused
+    Pebble pebble(challenge_port, {.nonce_reject_percent = "100"});  // every nonce is refused
     trust(pebble);
     Service service(Service::Options{.config_members = acme_members(pebble, challenge_port)});
     auto reply = acme(service, R"({"domain":"localhost"})");

@@ -92,9 +92,9 @@ TEST_F(UpdateCertificate, TakesTheTrustedChainOfTheHostAndServesItAfterTheRestar
     Service service(Service::Options{.files = {{"key.pem", presented.key}}});
     TlsPeer peer(presented);
 
-    // A path after the host is ignored; the explicit port is used.
+    // Scheme and host name in any case; a path after the host is ignored; the explicit port is used.
     auto reply = update(
-        service, R"({"certificate_url":"https://localhost:)" + std::to_string(peer.port()) + R"(/certs/current"})",
+        service, R"({"certificate_url":"HTTPS://LocalHost:)" + std::to_string(peer.port()) + R"(/certs/current"})",
         false);
     EXPECT_EQ(reply.status, 200) << reply.body;
     EXPECT_EQ(reply.body, success_body("true"));
