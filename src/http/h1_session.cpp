@@ -355,9 +355,9 @@ private:
             return dispatch();
         }
         parser_->body_limit(limits_.body);
-        if (head.expects_continue && !parser_->is_done()) {
-            auto continue_ = std::make_shared<std::string>(head.version == 10 ? "HTTP/1.0" : "HTTP/1.1");
-            *continue_ += " 100 Continue\r\n\r\n";
+        // An HTTP/1.0 client's expectation is ignored: it gets no interim answer (RFC 9110, 10.1.1).
+        if (head.expects_continue && head.version >= 11 && !parser_->is_done()) {
+            auto continue_ = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
             asio::async_write(stream_, asio::buffer(*continue_),
                               [self = this->shared_from_this(), continue_](beast::error_code ec, std::size_t) {
                                   if (ec) return self->close();

@@ -8,6 +8,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/string.hpp>
 #include <charconv>
 #include <cstring>
 #include <list>
@@ -626,9 +627,7 @@ private:
             auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
             if (error == std::errc() && end == value.data() + value.size()) stream->declared_length = length;
         } else if (name == "expect") {
-            stream->expects_continue =
-                value.size() == 12 && std::ranges::equal(value, std::string_view("100-continue"),
-                                                         [](char a, char b) { return std::tolower(a) == b; });
+            stream->expects_continue = beast::iequals(value, "100-continue");
         }
         return 0;
     }

@@ -350,19 +350,31 @@ protected:
         if (id_) connections_->remove(std::exchange(id_, 0));
     }
 
-    // The session that takes the connection over makes room in its turn when this opening was
-    // asked to (what it received is read first: a whole head with the valid token keeps it).
-    void handed_to(const std::shared_ptr<Connection>& session) {
+    // The session takes the connection over; it makes room in its turn when this opening was asked
+    // to (what it received is read first: a whole head with the valid token keeps it).
+    void hand_over(const std::shared_ptr<Connection>& session) {
+        handed_over_ = true;
+        session_ = session;
+        leave();
         if (make_room_) session->make_room();
     }
 
+    // Asked of an opening that has handed its connection over meanwhile, it goes to the session.
+    template <class F>
+    bool to_session(F&& f) {
+        if (!handed_over_) return false;
+        if (auto session = session_.lock()) f(*session);
+        return true;
+    }
+
     bool make_room_ = false;  // asked to make room while bytes were waiting
+    std::weak_ptr<Connection> session_;
 
     std::shared_ptr<const Dispatcher> router_;
     Limits limits_;
     std::shared_ptr<ConnectionSet> connections_;
     std::size_t id_ = 0;
-    bool handed_over_ = false;
+    bool handed_over_ = false;  // to session_
 };
 
 class TlsOpening final : public Opening, public std::enable_shared_from_this<TlsOpening> {
@@ -397,11 +409,15 @@ public:
     void stop(Ending) override {}
 
     // A handshake in progress has shown no token.
-    void make_room() override { abort(); }
+    void make_room() override {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] {
+            if (!self->to_session([](Connection& session) { session.make_room(); })) self->close();
+        });
+    }
 
     void abort() override {
         asio::post(stream_.get_executor(), [self = shared_from_this()] {
-            if (!self->handed_over_) self->close();
+            if (!self->to_session([](Connection& session) { session.abort(); })) self->close();
         });
     }
 
@@ -409,15 +425,12 @@ private:
     void on_handshake(beast::error_code ec) {
         timer_.cancel();
         if (ec) return close();  // this client only
-        handed_over_ = true;
         const unsigned char* protocol = nullptr;
         unsigned length = 0;
         SSL_get0_alpn_selected(stream_.native_handle(), &protocol, &length);
-        if (std::string_view(reinterpret_cast<const char*>(protocol), protocol ? length : 0) == "h2")
-            serve_h2(std::move(stream_), router_, limits_, connections_);
-        else
-            serve_h1(std::move(stream_), router_, limits_, connections_);
-        leave();
+        hand_over(std::string_view(reinterpret_cast<const char*>(protocol), protocol ? length : 0) == "h2"
+                      ? serve_h2(std::move(stream_), router_, limits_, connections_)
+                      : serve_h1(std::move(stream_), router_, limits_, connections_));
     }
 
     void close() {
@@ -473,7 +486,7 @@ public:
     // may already hold are not lost).
     void make_room() override {
         asio::post(socket_.get_executor(), [self = shared_from_this()] {
-            if (self->handed_over_) return;
+            if (self->to_session([](Connection& session) { session.make_room(); })) return;
             self->checking_ = true;
             self->make_room_ = true;
             beast::error_code ignored;
@@ -483,7 +496,7 @@ public:
 
     void abort() override {
         asio::post(socket_.get_executor(), [self = shared_from_this()] {
-            if (!self->handed_over_) self->close();
+            if (!self->to_session([](Connection& session) { session.abort(); })) self->close();
         });
     }
 
@@ -509,13 +522,9 @@ private:
         // The request line of the preface ("PRI * HTTP/2.0") is HTTP/2 whatever follows: a preface
         // broken after it is refused by the HTTP/2 session (GOAWAY with PROTOCOL_ERROR).
         h2 = h2 || seen.starts_with(h2_preface.substr(0, h2_request_line));
-        handed_over_ = true;
         timer_.cancel();
-        std::shared_ptr<Connection> session =
-            h2 ? serve_h2(std::move(socket_), std::move(buffer_), router_, limits_, connections_)
-               : serve_h1(std::move(socket_), std::move(buffer_), router_, limits_, connections_);
-        leave();
-        handed_to(session);
+        hand_over(h2 ? serve_h2(std::move(socket_), std::move(buffer_), router_, limits_, connections_)
+                     : serve_h1(std::move(socket_), std::move(buffer_), router_, limits_, connections_));
     }
 
     void close() {

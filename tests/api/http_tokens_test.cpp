@@ -12,7 +12,6 @@
 namespace tessaro::test {
 namespace {
 
-const std::string unauthorized_body = R"({"success":false,"message":"Kein gültiger API-Key","data":null})";
 
 int count_of(const std::string& text, const std::string& part) {
     int found = 0;
@@ -52,7 +51,7 @@ TEST(HttpTokens, ExpectContinueInAnyCaseGetsA100BeforeTheBody) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
         const std::string head =
-            "POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer wrong\r\nContent-Length: 2\r\n" +
+            "POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer t\r\nContent-Length: 2\r\n" +
             std::string(c.field) + "\r\nConnection: close\r\n\r\n";
         const int socket = connect_loopback(server.port());
         ASSERT_GE(socket, 0);
@@ -63,10 +62,11 @@ TEST(HttpTokens, ExpectContinueInAnyCaseGetsA100BeforeTheBody) {
         } else {
             send_all(socket, head + "{}");
         }
-        const auto received = receive_until(socket, unauthorized_body);
+        // The body was read: the login record it holds is incomplete.
+        const auto received = receive_until(socket, "\"data\":null}");
         ::close(socket);
-        EXPECT_TRUE(received.starts_with("HTTP/1.1 401 Unauthorized\r\n")) << received;
-        EXPECT_TRUE(received.ends_with(unauthorized_body)) << received;
+        EXPECT_TRUE(received.starts_with("HTTP/1.1 400 Bad Request\r\n")) << received;
+        EXPECT_TRUE(received.ends_with("\"data\":null}")) << received;
     }
 }
 
@@ -110,13 +110,13 @@ TEST(HttpTokens, Http2ExpectContinueInAnyCaseGetsA100BeforeTheBody) {
     for (const char* value : {"100-continue", "100-Continue", "100-CONTINUE"}) {
         SCOPED_TRACE(value);
         client.request(stream, NGHTTP2_FLAG_NONE, "POST", "/login",
-                       {{"authorization", "Bearer wrong"}, {"content-length", "2"}, {"expect", value}});
+                       {{"authorization", "Bearer t"}, {"content-length", "2"}, {"expect", value}});
         ASSERT_TRUE(
             client.wait_for([&](const RawH2::Frame& f) { return f.type == NGHTTP2_HEADERS && f.stream == stream; }));
         EXPECT_EQ(client.statuses(stream), std::vector<int>{100}) << "before the body";
         client.frame(NGHTTP2_DATA, NGHTTP2_FLAG_END_STREAM, stream, "{}");
         ASSERT_TRUE(client.wait_for_end(stream));
-        EXPECT_EQ(client.statuses(stream), (std::vector<int>{100, 401}));
+        EXPECT_EQ(client.statuses(stream), (std::vector<int>{100, 400})) << "the body read: no login record";
         stream += 2;
     }
 }
