@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <list>
 #include <mutex>
 #include <sstream>
 
@@ -127,7 +128,10 @@ Result<void> replace_file(const std::filesystem::path& file, std::string_view te
 }
 
 std::once_flag service_once;
-Result<Loaded> service_loaded = Loaded{};
+// The configurations served, the one in force last. Earlier ones stay: an instance that started
+// with one may still read it.
+std::mutex service_mutex;
+std::list<Loaded> service_loaded;
 bool invalid_file_kept = false;
 
 }  // namespace
@@ -171,20 +175,33 @@ Result<ApiConfig> load_config(const std::filesystem::path& file) {
 
 const ApiConfig& service_config() {
     std::call_once(service_once, [] {
-        service_loaded = load(config_file);
-        if (!service_loaded) {
-            log::get("tessaro")->error("{}", service_loaded.error().text);
+        auto loaded = load(config_file);
+        if (!loaded) {
+            log::get("tessaro")->error("{}", loaded.error().text);
             log::shutdown();
-            std::fprintf(stderr, "%s\n", service_loaded.error().text.c_str());
+            std::fprintf(stderr, "%s\n", loaded.error().text.c_str());
             std::exit(1);
         }
+        service_loaded.push_back(std::move(*loaded));
     });
-    return service_loaded->config;
+    std::lock_guard lock(service_mutex);
+    return service_loaded.back().config;
+}
+
+Result<void> reload_service_config() {
+    service_config();
+    auto loaded = load(config_file);
+    if (!loaded) return std::unexpected(loaded.error());
+    if (loaded->unparsable)
+        return fail(std::string(config_file) + " could not be parsed: the configuration in force stays");
+    std::lock_guard lock(service_mutex);
+    service_loaded.push_back(std::move(*loaded));
+    return {};
 }
 
 Result<void> save_config(const ApiConfig& config, const std::filesystem::path& file) {
     // A file that could not be parsed is kept beside, so that no setting the admin wrote is lost.
-    if (&config == &service_config() && service_loaded->unparsable && !invalid_file_kept) {
+    if (&config == &service_config() && service_loaded.back().unparsable && !invalid_file_kept) {
         auto kept = file;
         kept += ".invalid";
         std::error_code ec;

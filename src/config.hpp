@@ -49,8 +49,12 @@ std::string random_token();
 // the file exists but cannot be read as UTF-8 text.
 [[nodiscard]] Result<ApiConfig> load_config(const std::filesystem::path& file = config_file);
 
-// The configuration loaded once per process, at first use.
+// The configuration in force: loaded at first use, and again by reload_service_config().
 const ApiConfig& service_config();
+
+// Reads config.json afresh into the configuration in force (a reload). A file that cannot be
+// read or parsed changes nothing: the error says why.
+[[nodiscard]] Result<void> reload_service_config();
 
 // Writes the configuration as two-space indented JSON, owner-only permissions.
 [[nodiscard]] Result<void> save_config(const ApiConfig& config, const std::filesystem::path& file = config_file);

@@ -12,6 +12,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
@@ -165,20 +166,48 @@ int main(int argc, char** argv) {
     }
     auto workers = std::make_shared<http::Workers>(*io.front(), contexts);
 
-    // SIGINT, SIGTERM and SIGHUP (the terminal or session went away) end the process cleanly: the
-    // instance stops, requests already received are answered, the log is flushed.
-    asio::signal_set signals(workers->listening(), SIGINT, SIGTERM, SIGHUP);
+    // SIGINT and SIGTERM end the process cleanly: the instance stops, requests already received
+    // are answered, the log is flushed.
+    asio::signal_set signals(workers->listening(), SIGINT, SIGTERM);
     signals.async_wait([](const boost::system::error_code& error, int signal) {
         if (error) return;
         log::get("tessaro")->info("Signal {} received, shutting down", signal);
         terminating = true;
         stop_current_server();
     });
+    // SIGHUP reloads: config.json is read afresh (a file that does not parse changes nothing), and
+    // the next instance takes the listener over as on a certificate restart (nothing dropped), with
+    // the address, token and certificate files as they are now.
+    asio::signal_set hangups(workers->listening(), SIGHUP);
+    std::function<void()> await_hangup = [&] {
+        hangups.async_wait([&](const boost::system::error_code& error, int signal) {
+            if (error) return;
+            log::get("tessaro")->info("Signal {} received, reloading the configuration", signal);
+            if (auto reloaded = reload_service_config(); !reloaded)
+                log::get("tessaro")->error("Reload: {}", reloaded.error().text);
+            stop_current_server();
+            await_hangup();
+        });
+    };
+    await_hangup();
 
     // The admin address (/live, /ready, /metrics), when configured: one server for the whole
-    // process, beside the API's instances, on the accepting thread.
+    // process, beside the API's instances, on the accepting thread. A reload that changes the
+    // address moves it (one that cannot be used leaves the process without it, with an ERROR line).
+    std::optional<std::string> admin_address = service_config().admin_address;
     auto admin_server = admin::start_admin_server(workers->listening(), blocking->get_executor(), service_config());
     if (!admin_server) die(admin_server.error().text);
+    auto move_admin_server = [&](const ApiConfig& config) {
+        if (config.admin_address == admin_address) return;
+        admin_address = config.admin_address;
+        if (*admin_server) (*admin_server)->stop();
+        admin_server->reset();
+        auto moved = admin::start_admin_server(workers->listening(), blocking->get_executor(), config);
+        if (moved)
+            *admin_server = std::move(*moved);
+        else
+            log::get("tessaro")->error("Reload: {}", moved.error().text);
+    };
 
     // The connection cap: what the open-file limit leaves besides the descriptors held now and
     // those that requests open.
@@ -186,7 +215,9 @@ int main(int argc, char** argv) {
         http::connection_cap(files, http::open_descriptors(),
                              descriptors_per_blocking_thread * blocking_threads + descriptors_besides_requests));
 
-    if (auto served = http::run_server_loop(workers, blocking->get_executor(), terminating); !served)
+    if (auto served = http::run_server_loop(workers, blocking->get_executor(), terminating, service_config,
+                                            http::service_dispatcher, move_admin_server);
+        !served)
         die(served.error().text);
 
     // The admin server stops (and goes) while the I/O threads still run.

@@ -18,7 +18,7 @@ Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::any_io_ex
 
 Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::any_io_executor blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config_of)(),
-                             DispatcherFactory make_dispatcher) {
+                             DispatcherFactory make_dispatcher, InstanceStart on_start) {
     auto logger = log::get("tessaro");
     // The listening socket outlives the instances: each takes it over from the one before, which
     // then ends its connections as a handover (their clients come back to the new instance).
@@ -32,6 +32,7 @@ Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::any_
         auto endpoint = parse_server_address(config.rest_ip, config.rest_port);
         if (!endpoint) return std::unexpected(endpoint.error());
 
+        if (on_start) on_start(config);
         auto handle = std::make_shared<ServerHandle>();
         set_current_server(handle);
         if (terminating) break;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/any_io_executor.hpp>
+#include <functional>
 #include <memory>
 
 #include "config.hpp"
@@ -26,6 +27,10 @@ std::shared_ptr<const Dispatcher> service_dispatcher(boost::asio::any_io_executo
 using DispatcherFactory = std::shared_ptr<const Dispatcher> (*)(boost::asio::any_io_executor blocking,
                                                                 const std::string& token);
 
+// Called with the configuration of each instance as it starts, before it listens (for what
+// follows the configuration beside the instances, such as the admin address).
+using InstanceStart = std::function<void(const ApiConfig&)>;
+
 Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::any_io_executor blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config)() = service_config,
                              DispatcherFactory make_dispatcher = service_dispatcher);
@@ -33,6 +38,6 @@ Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::any_io_ex
 // The same with connections spread over `workers` (one io_context per I/O thread).
 Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::any_io_executor blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config)() = service_config,
-                             DispatcherFactory make_dispatcher = service_dispatcher);
+                             DispatcherFactory make_dispatcher = service_dispatcher, InstanceStart on_start = {});
 
 }  // namespace tessaro::http

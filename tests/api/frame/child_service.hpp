@@ -65,6 +65,8 @@ public:
         return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
     }
     std::string log() const { return read_file(dir_.path / "logs" / "log"); }
+    // The working directory (config.json, logs/).
+    const std::filesystem::path& directory() const { return dir_.path; }
     void signal(int number) { ::kill(pid_, number); }
 
     // The exit status once the process has ended (128 + signal when a signal ended it).

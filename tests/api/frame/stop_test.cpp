@@ -15,7 +15,7 @@ namespace tessaro::test {
 namespace {
 
 TEST(Stop, SignalsEndTheProcessCleanlyWithTheLogFlushed) {
-    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int number : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(number);
         ChildService service;
         ASSERT_EQ(request(Call{"GET", service.url("/version"), std::nullopt, {}, "test-token"}).status, 200);
