@@ -205,7 +205,10 @@ Kind declared_kind(std::string_view d, ColumnFormat& f) {
         f.scale = static_cast<std::uint8_t>(second >= 0 && second <= f.precision ? second : 0);
         return Kind::numeric;
     }
-    if (contains(d, "REAL") || contains(d, "FLOA") || contains(d, "DOUB")) return Kind::floating;
+    if (contains(d, "REAL") || contains(d, "FLOA") || contains(d, "DOUB")) {
+        f.length = 8;  // SQLite keeps REAL in double precision
+        return Kind::floating;
+    }
     return Kind::text;
 }
 
@@ -234,6 +237,7 @@ void finish(ColumnFormat& f, const std::vector<const Value*>& values) {
                 }
             const auto fits = [&](int bytes) {
                 if (bytes == 1) return low >= 0 && high <= 255;  // TINYINT is unsigned
+                if (bytes == 8) return true;
                 const std::int64_t limit = std::int64_t{1} << (8 * bytes - 1);
                 return low >= -limit && high < limit;
             };
@@ -248,7 +252,7 @@ void finish(ColumnFormat& f, const std::vector<const Value*>& values) {
             break;
         case Kind::floating:
             f.type = DataType::floatn;
-            f.length = 8;
+            if (f.length != 4) f.length = 8;
             break;
         case Kind::money:
             f.type = DataType::moneyn;
@@ -346,8 +350,11 @@ void write_value(Writer& out, const ColumnFormat& f, const std::optional<std::st
             out.u8(t == "1" ? 1 : 0);
             return;
         case Kind::floating:
-            out.u8(8);
-            out.u64(std::bit_cast<std::uint64_t>(*parse_double(t)));
+            out.u8(static_cast<std::uint8_t>(f.length));
+            if (f.length == 4)
+                out.u32(std::bit_cast<std::uint32_t>(static_cast<float>(*parse_double(t))));
+            else
+                out.u64(std::bit_cast<std::uint64_t>(*parse_double(t)));
             return;
         case Kind::money: {
             const auto scaled = static_cast<std::int64_t>(*parse_scaled(t, 4));

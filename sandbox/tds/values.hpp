@@ -19,7 +19,7 @@ enum class DataType : std::uint8_t {
     varchar = 0x27,    // at most 255 bytes
     bitn = 0x68,
     numericn = 0x6c,   // sign byte and big-endian magnitude
-    floatn = 0x6d,     // 8-byte IEEE
+    floatn = 0x6d,     // 4-byte (REAL) or 8-byte (FLOAT) IEEE
     moneyn = 0x6e,     // value times 10000: high 32 bits, then low 32 bits
     datetimen = 0x6f,  // days since 1900-01-01, then 1/300 seconds since midnight
     daten = 0x7b,      // days since 1900-01-01

@@ -47,6 +47,13 @@ std::string freetds_driver();
 // A driver message as the service reports it through `stack`: FreeTDS puts its own and the
 // server's name before the server's message.
 std::string driver_message(DriverStack stack, std::string_view message);
+// A column text that a route answers unconverted, as the driver stack of this test run writes it:
+// the sandbox driver's text, or FreeTDS's where it differs (FLOAT with 17 significant digits and
+// whole values without a point; an empty text as the business database keeps it, one blank).
+inline std::string driver_text(std::string_view sandbox, std::string_view freetds) {
+    return std::string(driver_stack_from_environment() == DriverStack::freetds ? freetds : sandbox);
+}
+
 
 // The TDS 5.0 stand-in (tessaro-tds-sandbox) serving `database` on a port of 127.0.0.1 until it
 // is destroyed; `args` are further options (faults for tests).

@@ -24,7 +24,8 @@ TEST_F(GetArticle, AnswersEveryColumnAsText) {
                            R"("supplier_short_name":null,"supplier_name1":null,"supplier_name2":null,)"
                            R"("supplier_sani_nr":null,"short_desc":"Stockhalter","desc1":"Stockhalter für Rollator",)"
                            R"("desc2":null,"desc3":null,"property1":null,"property2":null,"property3":null,)"
-                           R"("mwst_vh0":"V","vk_net_prv":"8.4","vk_gross_prv":"10.0","unit_of_measure_desc":null,)"
+                           R"("mwst_vh0":"V","vk_net_prv":")" + driver_text("8.4", "8.4000000000000004") +
+                           R"(","vk_gross_prv":")" + driver_text("10.0", "10") + R"(","unit_of_measure_desc":null,)"
                            R"("unit_of_measure_amount":null}])"));
     // With supplier and unit.
     reply = call("/get_article", "01234568");
