@@ -232,9 +232,10 @@ std::optional<int> wait_child(int pid, std::chrono::milliseconds at_most) {
 // The sandbox driver opens the file named by db_name; FreeTDS reaches the stand-in at
 // db_ip:db_port, which serves its file under any database name.
 std::string default_config(const std::string& database, unsigned short port, const std::string& token,
-                           const std::string& members, const TdsSandbox* tds) {
+                           const std::string& members, const TdsSandbox* tds, const std::string& given) {
     const std::string database_members =
-        tds == nullptr ? "\"db_driver_name\":\"" + sandbox_driver() +
+        !given.empty()   ? given
+        : tds == nullptr ? "\"db_driver_name\":\"" + sandbox_driver() +
                              "\",\"db_ip\":\"localhost\",\"db_port\":\"5000\",\"db_name\":\"" + database +
                              "\",\"db_user\":\"\",\"db_pw\":\"\","
                        : "\"db_driver_name\":\"" + freetds_driver() + "\",\"db_ip\":\"127.0.0.1\",\"db_port\":\"" +
@@ -286,11 +287,13 @@ Service::Service(Options options) {
     if (options.sandbox) make_sandbox_db(database());
     driver_ = options.driver.value_or(driver_stack_from_environment());
     std::vector<std::string> environment = options.environment;
-    if (driver_ == DriverStack::freetds && !options.config) {
+    if (driver_ == DriverStack::freetds && !options.config && options.database_members.empty()) {
         tds_ = std::make_unique<TdsSandbox>(database(), options.tds_args);
         // The connection string names no protocol version: FreeTDS would first try TDS 7.4 and
         // fall back to 5.0 on a second connection. Deployments set TDSVER as the tests do.
-        if (std::getenv("TDSVER") == nullptr) environment.push_back("TDSVER=5.0");
+        const bool version_given = std::getenv("TDSVER") != nullptr ||
+                                   std::ranges::any_of(environment, [](const auto& e) { return e.starts_with("TDSVER="); });
+        if (!version_given) environment.push_back("TDSVER=5.0");
     }
     for (const auto& [name, content] : options.files) write_file(dir_.path / name, content);
     // A port found free may be taken by a parallel test before the program binds it: with the
@@ -301,7 +304,7 @@ Service::Service(Options options) {
             write_file(dir_.path / "config.json",
                        options.config ? *options.config
                                       : default_config(database().string(), port_, token_, options.config_members,
-                                                       tds_.get()));
+                                                       tds_.get(), options.database_members));
         status_.reset();
         fs::remove_all(dir_.path / "logs");
         pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt", environment);

@@ -94,6 +94,9 @@ public:
         std::optional<std::string> config;
         // Further members for the default config.json (`"name":"value",...`), when config is empty.
         std::string config_members;
+        // The db_* members of the default config.json (`"db_driver_name":...,"db_pw":"",`), in place
+        // of those of the driver stack.
+        std::string database_members;
         bool write_config = true;  // false: start without config.json
         bool sandbox = true;       // create sandbox.db with the sample data
         std::vector<std::string> args;
