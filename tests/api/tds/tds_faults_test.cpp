@@ -35,6 +35,10 @@ Rows written(const Service& service) {
                       "(SELECT MAX(WVZusatzNr) FROM WVZusatz)");
 }
 
+// FreeTDS's first diagnostic record when the server ends the connection: a warning state.
+const std::string connection_lost =
+    failure_body("State: 01000, Native error: 20017, Message: [FreeTDS][SQL Server]Unexpected EOF from the server");
+
 TEST(TdsFaults, AnUnreachableServerAnswers500AndWritesNothing) {
     Service service(through_freetds());
     const Rows before = written(service);
@@ -67,7 +71,7 @@ void check_drop(const std::string& text) {
     const Rows before = written(service);
     auto reply = post(service, "/insert_wv", group_follow_up);
     EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(R"({"success":false,"message":"State: )")) << reply.body;
+    EXPECT_EQ(reply.body, connection_lost);
     EXPECT_EQ(written(service), before);
 
     const auto started = std::chrono::steady_clock::now();
@@ -86,7 +90,7 @@ TEST(TdsFaults, AReadWhoseConnectionClosesAfterTheFirstRowAnswers500ThenTheNextO
     Service service(through_freetds({"--drop-on", "FROM Vorgang v"}));
     auto reply = post(service, "/get_process", "20001");
     EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(R"({"success":false,"message":"State: )")) << reply.body;
+    EXPECT_EQ(reply.body, connection_lost);
     reply = post(service, "/get_process", "20001");
     EXPECT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.body.starts_with(R"({"success":true,"message":null,"data":{"process_number":20001,)"))
