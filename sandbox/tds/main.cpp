@@ -15,8 +15,8 @@
 #include <sys/socket.h>
 
 #include <charconv>
-#include <functional>
 #include <csignal>
+#include <functional>
 #include <iostream>
 #include <list>
 #include <memory>
@@ -120,9 +120,7 @@ int main(int argc, char** argv) {
                 c.second.join();
                 return true;
             });
-            connections.emplace_back(handle, std::thread([handle, &shared] {
-                tessaro::tds::serve(*handle, shared);
-            }));
+            connections.emplace_back(handle, std::thread([handle, &shared] { tessaro::tds::serve(*handle, shared); }));
             accept();
         });
     };

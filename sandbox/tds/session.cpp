@@ -188,9 +188,14 @@ private:
             const std::size_t n = std::min(room, data.size() - at);
             const bool last = at + n == data.size();
             const auto length = static_cast<std::uint16_t>(n + 8);
-            const char header[8] = {static_cast<char>(packet_reply), static_cast<char>(last ? 1 : 0),
-                                    static_cast<char>(length >> 8),  static_cast<char>(length & 0xff),
-                                    0, 0, static_cast<char>(packet_number_++), 0};
+            const char header[8] = {static_cast<char>(packet_reply),
+                                    static_cast<char>(last ? 1 : 0),
+                                    static_cast<char>(length >> 8),
+                                    static_cast<char>(length & 0xff),
+                                    0,
+                                    0,
+                                    static_cast<char>(packet_number_++),
+                                    0};
             packets.append(header, 8);
             packets.append(data, at, n);
             at += n;
@@ -225,7 +230,8 @@ private:
 
         Writer out;
         if (!options_.refuse_user.empty() && user == options_.refuse_user) {
-            write_eed(out, Message{.number = 4002, .state = 1, .severity = 14, .sqlstate = "28000", .text = "Login failed."},
+            write_eed(out,
+                      Message{.number = 4002, .state = 1, .severity = 14, .sqlstate = "28000", .text = "Login failed."},
                       tran_none, options_.server_name);
             write_loginack(out, false, options_.server_name);
             write_done(out, done_error, tran_none, 0);
@@ -251,8 +257,11 @@ private:
 
         write_loginack(out, true, options_.server_name);
         write_envchange(out, env_database, database_, "");
-        write_eed(out, Message{.number = 5701, .severity = 10, .sqlstate = "ZZZZZ",
-                               .text = "Changed database context to '" + database_ + "'."},
+        write_eed(out,
+                  Message{.number = 5701,
+                          .severity = 10,
+                          .sqlstate = "ZZZZZ",
+                          .text = "Changed database context to '" + database_ + "'."},
                   tran_none, options_.server_name);
         write_envchange(out, env_language, "us_english", "");
         write_envchange(out, env_charset, charset.empty() ? "iso_1" : charset, "");
@@ -274,7 +283,8 @@ private:
                 const std::uint8_t status = in.u8();
                 const std::string_view text = in.bytes(length >= 1 ? length - 1 : 0);
                 if (!in.ok()) return refuse_request("malformed language request");
-                if ((status & 0x01) != 0) return refuse_request("language requests with parameters are not served here");
+                if ((status & 0x01) != 0)
+                    return refuse_request("language requests with parameters are not served here");
                 return language(text);
             }
             case token_logout: {
@@ -357,8 +367,11 @@ private:
             switch (c.kind) {
                 case Command::Kind::use:
                     write_envchange(out, env_database, c.argument, database_);
-                    write_eed(out, Message{.number = 5701, .severity = 10, .sqlstate = "ZZZZZ",
-                                           .text = "Changed database context to '" + c.argument + "'."},
+                    write_eed(out,
+                              Message{.number = 5701,
+                                      .severity = 10,
+                                      .sqlstate = "ZZZZZ",
+                                      .text = "Changed database context to '" + c.argument + "'."},
                               tran_state(), options_.server_name);
                     database_ = c.argument;
                     write_done(out, more | in_transaction(), tran_state(), 0);
@@ -461,8 +474,8 @@ private:
         char buffer[4096];
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc = sandbox::get_data(s, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, buffer,
-                                                   sizeof buffer, &indicator);
+            const SQLRETURN rc =
+                sandbox::get_data(s, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, buffer, sizeof buffer, &indicator);
             if (rc == SQL_NO_DATA) break;
             if (!SQL_SUCCEEDED(rc)) break;
             if (indicator == SQL_NULL_DATA) return v;
@@ -496,11 +509,13 @@ private:
         }
         for (const sandbox::DiagRecord& r : s.diag.records) {
             if (r.sqlstate.starts_with("01")) continue;
-            write_eed(out,
-                      Message{.number = message_number(r), .severity = static_cast<std::uint8_t>(
-                                                                r.sqlstate == "42S02" || r.sqlstate == "42S22" ? 11 : 16),
-                              .sqlstate = r.sqlstate, .text = r.message},
-                      tran_state(), options_.server_name);
+            write_eed(
+                out,
+                Message{.number = message_number(r),
+                        .severity = static_cast<std::uint8_t>(r.sqlstate == "42S02" || r.sqlstate == "42S22" ? 11 : 16),
+                        .sqlstate = r.sqlstate,
+                        .text = r.message},
+                tran_state(), options_.server_name);
         }
     }
 

@@ -13,7 +13,7 @@
 namespace tessaro::tds {
 
 struct Options {
-    std::string database;     // the sandbox database file, served under every database name
+    std::string database;  // the sandbox database file, served under every database name
     std::string server_name = "tessaro_sandbox";
     std::string refuse_user;  // a login with this user name is refused (for tests)
     int lock_wait_seconds = 30;

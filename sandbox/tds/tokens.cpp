@@ -16,7 +16,7 @@ void write_loginack(Writer& out, bool succeeded, std::string_view server_name) {
     out.u8(token_loginack);
     const std::size_t length = out.size();
     out.u16(0);
-    out.u8(succeeded ? 5 : 6);  // TDS_LOG_SUCCEED, TDS_LOG_FAIL
+    out.u8(succeeded ? 5 : 6);                           // TDS_LOG_SUCCEED, TDS_LOG_FAIL
     out.bytes(std::string_view("\x05\x00\x00\x00", 4));  // TDS 5.0
     out.text8(server_name);
     out.bytes(std::string_view("\x0f\x07\x00\x00", 4));  // program version 15.7

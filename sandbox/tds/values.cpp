@@ -56,7 +56,9 @@ std::optional<__int128> parse_scaled(std::string_view t, int scale) {
     const std::string_view whole = t.substr(0, point);
     const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : t.substr(point + 1);
     if (whole.empty() && fraction.empty()) return std::nullopt;
-    const auto digits = [](std::string_view s) { return std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; }); };
+    const auto digits = [](std::string_view s) {
+        return std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
+    };
     if (!digits(whole) || !digits(fraction)) return std::nullopt;
     __int128 value = 0;
     int count = 0;
@@ -65,7 +67,8 @@ std::optional<__int128> parse_scaled(std::string_view t, int scale) {
         if (value != 0) ++count;
     };
     for (char c : whole) add(c);
-    for (int i = 0; i < scale; ++i) add(i < static_cast<int>(fraction.size()) ? fraction[static_cast<std::size_t>(i)] : '0');
+    for (int i = 0; i < scale; ++i)
+        add(i < static_cast<int>(fraction.size()) ? fraction[static_cast<std::size_t>(i)] : '0');
     if (static_cast<int>(fraction.size()) > scale && fraction[static_cast<std::size_t>(scale)] >= '5') ++value;
     if (count > 38) return std::nullopt;
     return negative ? -value : value;
@@ -105,7 +108,8 @@ std::optional<DateTime> parse_datetime(std::string_view t) {
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (day > month_days[month - 1] || (month == 2 && day == 29 && !leap)) return std::nullopt;
     DateTime out;
-    out.days = static_cast<std::int32_t>(days_since_1900(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
+    out.days =
+        static_cast<std::int32_t>(days_since_1900(year, static_cast<unsigned>(month), static_cast<unsigned>(day)));
     if (t.size() == 10) return out;
     if (t[10] != ' ' && t[10] != 'T') return std::nullopt;
     const int hour = number(11, 2), minute = number(14, 2);

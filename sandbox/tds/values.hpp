@@ -15,16 +15,16 @@ namespace tessaro::tds {
 
 // TDS 5.0 data types the stand-in sends.
 enum class DataType : std::uint8_t {
-    intn = 0x26,       // 1, 2, 4 or 8 bytes, 0 for NULL
-    varchar = 0x27,    // at most 255 bytes
+    intn = 0x26,     // 1, 2, 4 or 8 bytes, 0 for NULL
+    varchar = 0x27,  // at most 255 bytes
     bitn = 0x68,
-    numericn = 0x6c,   // sign byte and big-endian magnitude
-    floatn = 0x6d,     // 4-byte (REAL) or 8-byte (FLOAT) IEEE
-    moneyn = 0x6e,     // value times 10000: high 32 bits, then low 32 bits
-    datetimen = 0x6f,  // days since 1900-01-01, then 1/300 seconds since midnight
-    daten = 0x7b,      // days since 1900-01-01
-    fixed_char = 0x2f, // blank-padded to its declared length
-    longchar = 0xaf,   // 4-byte length
+    numericn = 0x6c,    // sign byte and big-endian magnitude
+    floatn = 0x6d,      // 4-byte (REAL) or 8-byte (FLOAT) IEEE
+    moneyn = 0x6e,      // value times 10000: high 32 bits, then low 32 bits
+    datetimen = 0x6f,   // days since 1900-01-01, then 1/300 seconds since midnight
+    daten = 0x7b,       // days since 1900-01-01
+    fixed_char = 0x2f,  // blank-padded to its declared length
+    longchar = 0xaf,    // 4-byte length
 };
 
 // What a column holds; the declared type gives the first guess, the values may demote it (an

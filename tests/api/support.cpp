@@ -223,7 +223,8 @@ std::optional<int> wait_child(int pid, std::chrono::milliseconds at_most) {
     auto deadline = std::chrono::steady_clock::now() + at_most;
     for (;;) {
         int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -234,12 +235,13 @@ std::optional<int> wait_child(int pid, std::chrono::milliseconds at_most) {
 std::string default_config(const std::string& database, unsigned short port, const std::string& token,
                            const std::string& members, const TdsSandbox* tds, const std::string& given) {
     const std::string database_members =
-        !given.empty()   ? given
-        : tds == nullptr ? "\"db_driver_name\":\"" + sandbox_driver() +
-                             "\",\"db_ip\":\"localhost\",\"db_port\":\"5000\",\"db_name\":\"" + database +
-                             "\",\"db_user\":\"\",\"db_pw\":\"\","
-                       : "\"db_driver_name\":\"" + freetds_driver() + "\",\"db_ip\":\"127.0.0.1\",\"db_port\":\"" +
-                             std::to_string(tds->port()) + "\",\"db_name\":\"tarvo97\",\"db_user\":\"sa\",\"db_pw\":\"\",";
+        !given.empty() ? given
+        : tds == nullptr
+            ? "\"db_driver_name\":\"" + sandbox_driver() +
+                  "\",\"db_ip\":\"localhost\",\"db_port\":\"5000\",\"db_name\":\"" + database +
+                  "\",\"db_user\":\"\",\"db_pw\":\"\","
+            : "\"db_driver_name\":\"" + freetds_driver() + "\",\"db_ip\":\"127.0.0.1\",\"db_port\":\"" +
+                  std::to_string(tds->port()) + "\",\"db_name\":\"tarvo97\",\"db_user\":\"sa\",\"db_pw\":\"\",";
     return "{" + database_members + "\"rest_ip\":\"127.0.0.1\",\"rest_port\":\"" + std::to_string(port) +
            "\",\"token\":\"" + token + "\"" + (members.empty() ? "" : "," + members) + "}";
 }
@@ -248,8 +250,7 @@ std::string default_config(const std::string& database, unsigned short port, con
 
 Service::Service() : Service(Options{}) {}
 
-TdsSandbox::TdsSandbox(const fs::path& database, std::vector<std::string> args)
-    : output_(dir_.path / "output.txt") {
+TdsSandbox::TdsSandbox(const fs::path& database, std::vector<std::string> args) : output_(dir_.path / "output.txt") {
     // Like the service, tried again on another port when a parallel test took the one found free.
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = free_port();
@@ -291,8 +292,9 @@ Service::Service(Options options) {
         tds_ = std::make_unique<TdsSandbox>(database(), options.tds_args);
         // The connection string names no protocol version: FreeTDS would first try TDS 7.4 and
         // fall back to 5.0 on a second connection. Deployments set TDSVER as the tests do.
-        const bool version_given = std::getenv("TDSVER") != nullptr ||
-                                   std::ranges::any_of(environment, [](const auto& e) { return e.starts_with("TDSVER="); });
+        const bool version_given =
+            std::getenv("TDSVER") != nullptr ||
+            std::ranges::any_of(environment, [](const auto& e) { return e.starts_with("TDSVER="); });
         if (!version_given) environment.push_back("TDSVER=5.0");
     }
     for (const auto& [name, content] : options.files) write_file(dir_.path / name, content);

@@ -54,7 +54,6 @@ inline std::string driver_text(std::string_view sandbox, std::string_view freetd
     return std::string(driver_stack_from_environment() == DriverStack::freetds ? freetds : sandbox);
 }
 
-
 // The TDS 5.0 stand-in (tessaro-tds-sandbox) serving `database` on a port of 127.0.0.1 until it
 // is destroyed; `args` are further options (faults for tests).
 class TdsSandbox {

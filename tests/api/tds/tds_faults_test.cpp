@@ -59,7 +59,8 @@ TEST(TdsFaults, ARefusedLoginAnswers500WithTheServersMessage) {
     const Rows before = written(service);
     auto reply = post(service, "/insert_wv", group_follow_up);
     EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(reply.body, failure_body("State: 28000, Native error: 4002, Message: [FreeTDS][SQL Server]Login failed."));
+    EXPECT_EQ(reply.body,
+              failure_body("State: 28000, Native error: 4002, Message: [FreeTDS][SQL Server]Login failed."));
     EXPECT_EQ(written(service), before);
 }
 
