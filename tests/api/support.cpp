@@ -44,11 +44,29 @@ TempDir::~TempDir() {
     fs::remove_all(path, ec);
 }
 
+namespace {
+// The block of 40 ports this test process takes its ports from (outside the kernel's ephemeral
+// range): the first one from its process id on that no other test process holds, held by a lock
+// on a file of its own until the process ends. Tests running in parallel never share a block.
+unsigned port_block() {
+    static const unsigned block = [] {
+        const unsigned start = static_cast<unsigned>(::getpid()) % 600;
+        for (unsigned i = 0; i < 600; ++i) {
+            const unsigned candidate = (start + i) % 600;
+            const auto lock = (fs::temp_directory_path() / ("tessaro-test-ports-" + std::to_string(candidate))).string();
+            int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return candidate;  // kept open: the lock stays
+            if (fd >= 0) ::close(fd);
+        }
+        return start;
+    }();
+    return block;
+}
+}  // namespace
+
 unsigned short free_port() {
-    // Each test process takes its ports from a block of its own (by process id, outside the
-    // kernel's ephemeral range), so that tests running in parallel do not pick the same port.
     static std::atomic<unsigned> next{0};
-    const unsigned block = static_cast<unsigned>(::getpid()) % 600;
+    const unsigned block = port_block();
     for (unsigned tries = 0; tries < 50; ++tries) {
         const auto port = static_cast<unsigned short>(10000 + block * 40 + next++ % 40);
         int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -258,11 +276,9 @@ TdsSandbox::TdsSandbox(const fs::path& database, std::vector<std::string> args) 
                                         database.string()};
         all.insert(all.end(), args.begin(), args.end());
         pid_ = spawn(dir_.path, all, output_, {}, TESSARO_TDS_SANDBOX);
+        // It says so once it listens (a connection alone might reach another process's listener).
         for (int i = 0; i < 500; ++i) {
-            if (int s = connect_loopback(port_); s >= 0) {
-                ::close(s);
-                return;
-            }
+            if (output().find("tessaro-tds-sandbox: serving") != std::string::npos) return;
             if (wait_child(pid_, std::chrono::milliseconds(10))) break;
         }
         stop();
