@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "../h2_client.hpp"
 #include "../in_process_server.hpp"
 #include "child_service.hpp"
 
@@ -121,6 +122,24 @@ TEST(ConnectionCap, ClientsWithoutTheTokenMakeRoomFirstAndARequestWithItIsNeverC
     send_text(busy, "}\r\n\r");
     EXPECT_TRUE(receive_all(busy).starts_with("HTTP/1.1 400 Bad Request\r\n")) << "answered, not cut";
     for (int s : {busy, kept, half, later}) ::close(s);
+}
+
+// The same for HTTP/2: a connection without a stream that showed the token makes room first; one
+// with the token stays while the other is there to go.
+TEST(ConnectionCap, Http2ConnectionsWithoutTheTokenMakeRoomFirst) {
+    InProcessServer server(http::Limits{.connections = 2});
+    H2Client kept(server.port());
+    auto version = kept.submit("GET", "/version", {{"authorization", "Bearer t"}});
+    ASSERT_TRUE(kept.run_until([&] { return kept.stream(version).closed; }));
+    H2Client unproven(server.port());
+    auto refused = unproven.submit("GET", "/version", {{"authorization", "Bearer wrong"}});
+    ASSERT_TRUE(unproven.run_until([&] { return unproven.stream(refused).closed; }));
+    EXPECT_EQ(unproven.stream(refused).status, 401);
+    auto answer = exchange(server.port(), version_request);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+    EXPECT_TRUE(unproven.run_until([&] { return unproven.connection_closed(); }));
+    kept.ping();
+    EXPECT_TRUE(kept.run_until([&] { return kept.pings_answered() == 1; })) << "the client with the token stays";
 }
 
 // A client that sent its whole head with the token before it was asked to make room is answered.
