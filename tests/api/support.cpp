@@ -202,19 +202,20 @@ int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::p
 }
 
 std::string default_config(const std::string& database, unsigned short port, const std::string& token,
-                           const std::string& members = {}) {
+                           const std::string& members = {}, const std::string& driver_attributes = {}) {
+    const std::string password = driver_attributes.empty() ? "" : ";" + driver_attributes;
     return "{\"db_driver_name\":\"" + sandbox_driver() + "\",\"db_ip\":\"localhost\",\"db_port\":\"5000\"," +
-           "\"db_name\":\"" + database + "\",\"db_user\":\"\",\"db_pw\":\"\",\"rest_ip\":\"127.0.0.1\"," +
-           "\"rest_port\":\"" + std::to_string(port) + "\",\"token\":\"" + token + "\"" +
-           (members.empty() ? "" : "," + members) + "}";
+           "\"db_name\":\"" + database + "\",\"db_user\":\"\",\"db_pw\":\"" + password +
+           "\",\"rest_ip\":\"127.0.0.1\"," + "\"rest_port\":\"" + std::to_string(port) + "\",\"token\":\"" + token +
+           "\"" + (members.empty() ? "" : "," + members) + "}";
 }
 
 }  // namespace
 
 Service::Service() : Service(Options{}) {}
 
-Service::Service(Options options) {
-    if (options.sandbox) make_sandbox_db(database());
+Service::Service(Options options) : database_(options.database.empty() ? dir_.path / "sandbox.db" : options.database) {
+    if (options.sandbox && options.database.empty()) make_sandbox_db(database());
     for (const auto& [name, content] : options.files) write_file(dir_.path / name, content);
     // A port found free may be taken by a parallel test before the program binds it: with the
     // default configuration the start is tried again on another port.
@@ -223,7 +224,8 @@ Service::Service(Options options) {
         if (options.write_config)
             write_file(dir_.path / "config.json",
                        options.config ? *options.config
-                                      : default_config(database().string(), port_, token_, options.config_members));
+                                      : default_config(database().string(), port_, token_, options.config_members,
+                                                       options.driver_attributes));
         status_.reset();
         fs::remove_all(dir_.path / "logs");
         pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt");

@@ -61,6 +61,12 @@ public:
         bool wait_listening = true;
         // Further files written into the working directory before the start (name, content).
         std::vector<std::pair<std::string, std::string>> files;
+        // The database file of another service, for the default config.json: this one then has no
+        // sandbox of its own, and both write to the same file.
+        std::filesystem::path database;
+        // Attributes for the sandbox driver (e.g. "LockWait=1"), for the default config.json: they
+        // follow the password in the connection string.
+        std::string driver_attributes;
     };
     Service();
     explicit Service(Options options);
@@ -69,7 +75,7 @@ public:
     Service& operator=(const Service&) = delete;
 
     std::filesystem::path dir() const { return dir_.path; }
-    std::filesystem::path database() const { return dir_.path / "sandbox.db"; }
+    std::filesystem::path database() const { return database_; }
     unsigned short port() const { return port_; }
     std::string url(std::string_view path) const;
     const std::string& token() const { return token_; }
@@ -84,6 +90,7 @@ public:
 
 private:
     TempDir dir_;
+    std::filesystem::path database_;
     unsigned short port_ = 0;
     std::string token_ = "test-token";
     int pid_ = -1;

@@ -1,0 +1,307 @@
+// Several writers on one database: two service processes on one sandbox database file, 16 clients
+// each, on every route that reads rows and writes them (or what follows from them) back. The
+// answers and the final state must be those of the same requests sent one after another to one
+// service: no number handed out twice, no change lost. A lock that another session holds is waited
+// for; a wait that runs out answers 500 with the driver's text and leaves nothing written.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <latch>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/document_fixture.hpp"
+#include "sandbox_routes.hpp"
+
+namespace tessaro::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<std::string>>;
+
+constexpr int clients_per_service = 16;
+constexpr int clients = 2 * clients_per_service;
+constexpr int rounds = 5;
+constexpr int requests = clients * rounds;
+
+struct Request {
+    std::string path;
+    std::string body;
+};
+
+// One route (or routes that meet on the same rows) under several writers.
+struct WriterCase {
+    const char* name;
+    std::string setup;  // SQL on the fresh database before the requests
+    std::function<Request(int client, int round)> request;
+    std::vector<std::string> state;  // queries whose rows are the state compared
+    // Where the answers depend on the order of the requests (a booking before or after a
+    // deletion): each answer must be one of these, and the state queries are written so that
+    // every order gives the same state. Empty: the answers, sorted, equal those one after another.
+    std::vector<std::string> answers = {};
+
+    friend void PrintTo(const WriterCase& c, std::ostream* out) { *out << c.name; }
+};
+
+std::string text(const Reply& reply) { return std::to_string(reply.status) + " " + reply.body; }
+
+// The answers of `a` that `b` lacks (both sorted), at most five, for the failure message.
+std::string missing_from(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> missing;
+    std::ranges::set_difference(a, b, std::back_inserter(missing));
+    std::string text = std::to_string(missing.size()) + " answers:";
+    for (std::size_t i = 0; i < missing.size() && i < 5; ++i) text += "\n  " + missing[i];
+    return text;
+}
+
+std::vector<Rows> state_of(const fs::path& database, const WriterCase& c) {
+    std::vector<Rows> state;
+    for (const auto& query : c.state) state.push_back(query_rows(database, query));
+    return state;
+}
+
+// Every row of every table: what "nothing written" is compared on.
+std::vector<Rows> everything(const fs::path& database) {
+    std::vector<Rows> tables;
+    for (const auto& table :
+         query_rows(database,
+                    "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                    "ORDER BY name"))
+        tables.push_back(query_rows(database, "SELECT * FROM \"" + table.at(0) + "\" ORDER BY rowid"));
+    return tables;
+}
+
+struct Outcome {
+    std::vector<std::string> answers;  // sorted
+    std::vector<Rows> state;
+};
+
+// The requests one after another, on one service.
+Outcome one_after_another(const WriterCase& c) {
+    Service service;
+    if (!c.setup.empty()) execute_sql(service.database(), c.setup);
+    Outcome outcome;
+    for (int client = 0; client < clients; ++client) {
+        for (int round = 0; round < rounds; ++round) {
+            const Request r = c.request(client, round);
+            outcome.answers.push_back(text(post(service, r.path, r.body)));
+        }
+    }
+    std::ranges::sort(outcome.answers);
+    outcome.state = state_of(service.database(), c);
+    return outcome;
+}
+
+// The same requests from 32 clients at once, 16 on each of two services on one database file.
+Outcome at_once(const WriterCase& c) {
+    Service first;
+    if (!c.setup.empty()) execute_sql(first.database(), c.setup);
+    Service second(Service::Options{.database = first.database()});
+    std::vector<std::vector<std::string>> answers(clients);
+    std::latch start(clients);
+    std::vector<std::thread> threads;
+    for (int client = 0; client < clients; ++client) {
+        threads.emplace_back([&, client] {
+            const Service& service = client < clients_per_service ? first : second;
+            start.arrive_and_wait();
+            for (int round = 0; round < rounds; ++round) {
+                const Request r = c.request(client, round);
+                answers[client].push_back(text(post(service, r.path, r.body)));
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    Outcome outcome;
+    for (auto& of_client : answers) outcome.answers.insert(outcome.answers.end(), of_client.begin(), of_client.end());
+    std::ranges::sort(outcome.answers);
+    outcome.state = state_of(first.database(), c);
+    return outcome;
+}
+
+// A session of the test's own on the database file that holds the database's write lock, as
+// LOCK TABLE ... IN EXCLUSIVE MODE of another client does, until commit() or its end.
+class WriteLock {
+public:
+    explicit WriteLock(const fs::path& database) {
+        if (sqlite3_open(database.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open the database");
+        sqlite3_busy_timeout(db_, 10000);
+        run("PRAGMA journal_mode=WAL");
+        run("BEGIN IMMEDIATE");
+    }
+    ~WriteLock() { sqlite3_close_v2(db_); }  // an open transaction ends without effect
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    void run(const std::string& sql) {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+        const std::string message = error != nullptr ? error : "";
+        sqlite3_free(error);
+        if (rc != SQLITE_OK) throw std::runtime_error(sql + ": " + message);
+    }
+    void commit() { run("COMMIT"); }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// ---- the routes ------------------------------------------------------------------------------
+
+std::string label(int client, int round) {
+    char text[16];
+    std::snprintf(text, sizeof text, "c%02d-r%02d", client, round);
+    return text;
+}
+
+std::string upload(int client, int round) {
+    return R"({"identifier":"KUN","int_nr":10001,"employee_number":1,"filename":"datei.txt",)"
+           R"("description":"Testdokument","base64":")" +
+           to_base64(label(client, round)) + R"("})";
+}
+
+std::vector<WriterCase> writer_cases() {
+    return {
+        {"insert_customer",
+         "",
+         [](int c, int r) {
+             return Request{"/insert_customer", R"({"p_level":"1","name1":"Parallel )" + label(c, r) + "\"}"};
+         },
+         {"SELECT Wert FROM Nummernkreise WHERE LfdNr = 13",
+          "SELECT count(*), count(DISTINCT KundenNr) FROM Kunden WHERE NAME1 LIKE 'Parallel %'",
+          "SELECT count(*) FROM Protokoll WHERE Tabelle = 'Kunden'"}},
+        {"insert_process",
+         "",
+         [](int c, int r) {
+             return Request{"/insert_process", R"({"branch_nr":1,"status_nr":1,"problem":")" + label(c, r) + "\"}"};
+         },
+         {"SELECT Wert FROM Nummernkreise WHERE LfdNr = 1",
+          "SELECT count(*), count(DISTINCT VorgangNr) FROM Vorgang WHERE Problem LIKE 'c%-r%'"}},
+        {"insert_process_per_branch",
+         "UPDATE ProgrammSchalter SET Wert = 1 WHERE LfdNr = 1",
+         [](int c, int r) {
+             return Request{"/insert_process", R"({"branch_nr":)" + std::to_string(1 + c % 2) +
+                                                   R"(,"status_nr":1,"problem":")" + label(c, r) + "\"}"};
+         },
+         {"SELECT FilialNr, Wert FROM FilialNummernkreise WHERE LfdNr = 1 ORDER BY FilialNr",
+          "SELECT FilialeNr, count(*), count(DISTINCT VorgangNr) FROM Vorgang WHERE Problem LIKE 'c%-r%' GROUP BY 1 "
+          "ORDER BY 1"}},
+        {"insert_rm",
+         "",
+         [](int, int) {
+             return Request{"/insert_rm", R"({"status":1,"product_group_number":"12"})"};
+         },
+         {"SELECT Wert FROM Nummernkreise WHERE Bez = 'REHAMITTEL'",
+          "SELECT count(*), count(DISTINCT REHANR), min(REHANR), max(REHANR) FROM Rehamittel WHERE REHANR > 4711"}},
+        {"insert_fall",
+         "",
+         [](int, int) {
+             return Request{"/insert_fall",
+                            R"({"customer_number":10003,"reha_nr":4702,"kt_nr":1,"start":"2024-10-01 00:00:00",)"
+                            R"("end":"2025-09-30 00:00:00","kt_type":2})"};
+         },
+         {"SELECT count(*), count(DISTINCT FallVNr), max(FallVNr) FROM Fallversorgung"}},
+        {"insert_fallposition",
+         "",
+         [](int, int) {
+             return Request{"/insert_fallposition",
+                            R"({"fall_v_nr":1233,"receipt_number":30005,"customer_number":10007,"reha_nr":4703,)"
+                            R"("kt_nr":2,"employee_number":3,"fall_v_type_nr":7,"date":"2024-05-10 00:00:00",)"
+                            R"("kt_type":1,"branch_number":2})"};
+         },
+         {"SELECT count(*), count(DISTINCT FallVPosition), max(FallVPosition) FROM FallVersorgungsPosition WHERE "
+          "FallVNr = 1233"}},
+        {"insert_stk_history",
+         "",
+         [](int, int) {
+             return Request{"/insert_stk_history", R"({"reha_nr":4702,"stk_type_nr":1})"};
+         },
+         {"SELECT count(*), count(DISTINCT LfdNr), max(LfdNr) FROM RehaSTKHistorie WHERE RehaNr = 4702"}},
+        {"insert_wv",
+         "",
+         [](int, int) {
+             return Request{"/insert_wv",
+                            R"({"sector":"AU","fall_nr":30001,"employee_number":1,"order_start_date":"2025-01-02",)"
+                            R"("timespan":14,"date":"2025-01-16","desc":"Nachfassen","to_wv_group_number":2})"};
+         },
+         {"SELECT count(*), count(DISTINCT WVZusatzNr), max(WVZusatzNr) FROM Wiedervorlagen WHERE SatzNr = 30001",
+          "SELECT max(WVZusatzNr) FROM WVZusatz"}},
+        {"files_upload",
+         "",
+         [](int c, int r) {
+             return Request{"/files/upload", upload(c, r)};
+         },
+         {"SELECT count(*), count(DISTINCT StammDatenDateiNr), max(StammDatenDateiNr), count(DISTINCT SaveDateiname) "
+          "FROM StammdatenDateien"}},
+    };
+}
+
+class SeveralWriters : public ::testing::TestWithParam<WriterCase> {};
+
+TEST_P(SeveralWriters, TwoServicesOnOneDatabaseEndAsTheRequestsOneAfterAnother) {
+    const WriterCase& c = GetParam();
+    const Outcome alone = one_after_another(c);
+    const Outcome together = at_once(c);
+    if (c.answers.empty()) {
+        for (const auto& answer : alone.answers) ASSERT_TRUE(answer.starts_with("200 ")) << answer;
+        EXPECT_TRUE(together.answers == alone.answers)
+            << "at once, not one after another: " << missing_from(together.answers, alone.answers)
+            << "\none after another, not at once: " << missing_from(alone.answers, together.answers);
+    } else {
+        for (const auto* outcome : {&alone, &together})
+            for (const auto& answer : outcome->answers)
+                EXPECT_NE(std::ranges::find(c.answers, answer), c.answers.end()) << answer;
+    }
+    EXPECT_EQ(together.state, alone.state);
+}
+
+// The lock waited for runs out (LockWait=1 for this service): the driver's text, nothing written;
+// once the lock is given back the same request goes through.
+TEST_P(SeveralWriters, ALockThatRunsOutAnswers500AndWritesNothing) {
+    const WriterCase& c = GetParam();
+    Service service(Service::Options{.driver_attributes = "LockWait=1"});
+    if (!c.setup.empty()) execute_sql(service.database(), c.setup);
+    const Request r = c.request(0, 0);
+    const auto before = everything(service.database());
+    Reply reply;
+    {
+        WriteLock held(service.database());
+        reply = post(service, r.path, r.body);
+    }
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_EQ(reply.body, failure_body("State: HYT00, Native error: 5, Message: Could not acquire a lock within the "
+                                       "lock wait period (database is locked)"));
+    EXPECT_EQ(everything(service.database()), before);
+    EXPECT_EQ(post(service, r.path, r.body).status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, SeveralWriters, ::testing::ValuesIn(writer_cases()),
+                         [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
+
+// A request waits while another session holds the lock, and reads what that session committed.
+TEST(SeveralWritersWait, ALockHeldElsewhereIsWaitedFor) {
+    Service service;
+    const auto last = std::stoul(scalar(service.database(), "SELECT Wert FROM Nummernkreise WHERE LfdNr = 13"));
+    WriteLock held(service.database());
+    held.run("UPDATE Nummernkreise SET Wert = Wert + 100 WHERE LfdNr = 13");
+    const auto start = std::chrono::steady_clock::now();
+    auto reply = std::async(std::launch::async,
+                            [&] { return post(service, "/insert_customer", R"({"p_level":"1","name1":"Wartend"})"); });
+    EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(700)), std::future_status::timeout) << "it did not wait";
+    held.commit();
+    const Reply answer = reply.get();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+    EXPECT_EQ(answer.body, success_body(std::to_string(last + 101)));
+    EXPECT_EQ(scalar(service.database(), "SELECT KundenNr FROM Kunden WHERE NAME1 = 'Wartend'"),
+              std::to_string(last + 101));
+}
+
+}  // namespace
+}  // namespace tessaro::test
