@@ -155,16 +155,32 @@ private:
 
 // ---- the routes ------------------------------------------------------------------------------
 
+// A distinct number per request: 0 .. requests - 1.
+int index(int client, int round) { return client * rounds + round; }
+
 std::string label(int client, int round) {
     char text[16];
     std::snprintf(text, sizeof text, "c%02d-r%02d", client, round);
     return text;
 }
 
+std::string status_request(int status) {
+    return R"({"order_nr":30001,"date":"2024-10-01 09:00:00","employee_nr":3,"text":"Ware geprüft",)"
+           R"("set_order_status_nr":)" +
+           std::to_string(status) + "}";
+}
+
 std::string upload(int client, int round) {
     return R"({"identifier":"KUN","int_nr":10001,"employee_number":1,"filename":"datei.txt",)"
            R"("description":"Testdokument","base64":")" +
            to_base64(label(client, round)) + R"("})";
+}
+
+// A chain of settings: each row (after the first) starts from where the one before it ended.
+std::string chain(const std::string& table, const std::string& number, const std::string& from, const std::string& to,
+                  const std::string& where) {
+    return "SELECT count(*) FROM " + table + " p JOIN " + table + " q ON q." + number + " = p." + number +
+           " + 1 WHERE q." + from + " = p." + to + " AND p." + where + " AND q." + where;
 }
 
 std::vector<WriterCase> writer_cases() {
@@ -200,6 +216,39 @@ std::vector<WriterCase> writer_cases() {
          },
          {"SELECT Wert FROM Nummernkreise WHERE Bez = 'REHAMITTEL'",
           "SELECT count(*), count(DISTINCT REHANR), min(REHANR), max(REHANR) FROM Rehamittel WHERE REHANR > 4711"}},
+        {"update_process_classification",
+         "DELETE FROM VorgangKlassProt",
+         [](int c, int r) {
+             return Request{"/update_process", R"({"process_nr":20003,"logged_in_employee_nr":7,"classification":)" +
+                                                   std::to_string(100 + index(c, r)) + "}"};
+         },
+         {"SELECT count(*), count(DISTINCT VorgangKlassProtNr), max(VorgangKlassProtNr) FROM VorgangKlassProt",
+          chain("VorgangKlassProt", "VorgangKlassProtNr", "KlassifizierungIdAlt", "KlassifizierungIdNeu",
+                "VorgangNr = 20003"),
+          "SELECT KlassifizierungIdAlt FROM VorgangKlassProt WHERE VorgangKlassProtNr = 1",
+          "SELECT v.KlassifizierungId = p.KlassifizierungIdNeu FROM Vorgang v, VorgangKlassProt p WHERE v.VorgangNr = "
+          "20003 AND p.VorgangKlassProtNr = (SELECT max(VorgangKlassProtNr) FROM VorgangKlassProt)"}},
+        {"update_process_text",
+         "",
+         [](int c, int r) {
+             return Request{"/update_process_text",
+                            R"({"process_nr":20003,"logged_in_employee_nr":7,"text":")" + label(c, r) + "\"}"};
+         },
+         {"SELECT length(Zusatztext), length(Zusatztext) - length(replace(Zusatztext, char(13) || char(10), '')) "
+          "FROM Vorgang WHERE VorgangNr = 20003"}},
+        {"update_order_status",
+         "",
+         [](int c, int r) {
+             return Request{"/update_order_status", status_request(100 + index(c, r))};
+         },
+         {"SELECT count(*), count(DISTINCT AuftragStatProtTransNr), max(AuftragStatProtTransNr) FROM "
+          "AuftragStatusProtokoll WHERE AuftragNr = 30001",
+          "SELECT count(*), count(DISTINCT AuftragStatProtTransNr) FROM AuftragStatusZuordnung WHERE AuftragNr = 30001",
+          chain("AuftragStatusProtokoll", "AuftragStatProtTransNr", "AuftragStatusNr_von", "AuftragStatusNr_nach",
+                "AuftragNr = 30001"),
+          "SELECT a.AuftragStatProtTransNr, a.AuftragStatusNr = p.AuftragStatusNr_nach FROM auftrag a JOIN "
+          "AuftragStatusProtokoll p ON p.AuftragNr = a.AuftragNr AND p.AuftragStatProtTransNr = "
+          "a.AuftragStatProtTransNr WHERE a.AuftragNr = 30001"}},
         {"insert_fall",
          "",
          [](int, int) {
