@@ -164,6 +164,18 @@ std::string label(int client, int round) {
     return text;
 }
 
+// Rows for material-list entries 1000, 1001, ... of order 30001: article 1 in branch 1, quantity 1.
+std::string entries(int count, const std::function<bool(int)>& booked) {
+    std::string sql;
+    for (int i = 0; i < count; ++i)
+        sql +=
+            "INSERT INTO AuftragPosWW (Id, AuftragNr, IntArtikelNr, LfdNr, AUPosition, MengeGeliefert, FilialeNr, "
+            "Auftragsbestand_flg) VALUES (" +
+            std::to_string(1000 + i) + ", 30001, 1, " + std::to_string(1000 + i) + ", 1, 1, 1, " +
+            (booked(i) ? "1" : "0") + ");";
+    return sql;
+}
+
 std::string status_request(int status) {
     return R"({"order_nr":30001,"date":"2024-10-01 09:00:00","employee_nr":3,"text":"Ware geprüft",)"
            R"("set_order_status_nr":)" +
@@ -182,6 +194,8 @@ std::string chain(const std::string& table, const std::string& number, const std
     return "SELECT count(*) FROM " + table + " p JOIN " + table + " q ON q." + number + " = p." + number +
            " + 1 WHERE q." + from + " = p." + to + " AND p." + where + " AND q." + where;
 }
+
+const std::string refused_booked = "500 " + failure_body("Der Artikel ist bereits gebucht");
 
 std::vector<WriterCase> writer_cases() {
     return {
@@ -249,6 +263,54 @@ std::vector<WriterCase> writer_cases() {
           "SELECT a.AuftragStatProtTransNr, a.AuftragStatusNr = p.AuftragStatusNr_nach FROM auftrag a JOIN "
           "AuftragStatusProtokoll p ON p.AuftragNr = a.AuftragNr AND p.AuftragStatProtTransNr = "
           "a.AuftragStatProtTransNr WHERE a.AuftragNr = 30001"}},
+        {"insert_material_list_position",
+         "",
+         [](int, int) {
+             return Request{"/insert_material_list_position",
+                            R"({"order_nr":30001,"int_article_nr":7,"amount":2,"purchasing_price_net":12.34,)"
+                            R"("branch_nr":2,"remark":"Probe"})"};
+         },
+         {"SELECT count(*), count(DISTINCT LfdNr), max(LfdNr), sum(LfdNrWW = LfdNr) FROM AuftragPosWW WHERE "
+          "AuftragNr = 30001",
+          "SELECT AuPosWWLfdNrMax FROM auftrag WHERE AuftragNr = 30001"}},
+        {"book_material_position",
+         // One entry per request, every third booked already (taken back), on one stock row.
+         "DELETE FROM ArtikelBewegung; UPDATE ArtikelFiliale SET Lagerbestand = 1000, AuftragsBestand = 100 WHERE "
+         "FilialeNr = 1 AND IntArtikelNr = 1;" +
+             entries(requests, [](int i) { return i % 3 == 0; }),
+         [](int c, int r) {
+             const int i = index(c, r);
+             return Request{"/book_material_position", R"({"pos_id":)" + std::to_string(1000 + i) + R"(,"book":)" +
+                                                           (i % 3 == 0 ? "false" : "true") + R"(,"employee_nr":5})"};
+         },
+         {"SELECT Lagerbestand, AuftragsBestand FROM ArtikelFiliale WHERE FilialeNr = 1 AND IntArtikelNr = 1",
+          "SELECT group_concat(Auftragsbestand_flg, '') FROM (SELECT Auftragsbestand_flg FROM AuftragPosWW WHERE Id >= "
+          "1000 ORDER BY Id)",
+          "SELECT count(*), sum(Bewegung) FROM ArtikelBewegung",
+          // each movement starts from the level the one before it left
+          "SELECT count(*) FROM ArtikelBewegung a JOIN ArtikelBewegung b ON b.rowid = a.rowid + 1 WHERE "
+          "b.LagerbestandAlt = a.LagerbestandNeu"}},
+        {"material_list_changes_while_booking",
+         // Pairs of clients on one entry: one books it, the other deletes it or moves it to article
+         // 2. Whichever comes first, the stock reserved is what the booked entries hold.
+         "DELETE FROM ArtikelBewegung; UPDATE ArtikelFiliale SET Lagerbestand = 1000, AuftragsBestand = 0 WHERE "
+         "FilialeNr = 1 AND IntArtikelNr = 1; INSERT INTO ArtikelFiliale (FilialeNr, IntArtikelNr, Lagerbestand, "
+         "AuftragsBestand) VALUES (1, 2, 1000, 0);" +
+             entries(requests / 2, [](int) { return false; }),
+         [](int c, int r) {
+             const std::string id = std::to_string(1000 + (c / 2) * rounds + r);
+             if (c % 2 == 0)
+                 return Request{"/book_material_position", R"({"pos_id":)" + id + R"(,"book":true,"employee_nr":5})"};
+             if (c / 2 % 2 == 0) return Request{"/delete_material_list_position", R"({"id":)" + id + "}"};
+             return Request{"/update_material_list_position", R"({"id":)" + id + R"(,"int_article_nr":2})"};
+         },
+         {"SELECT f.IntArtikelNr, f.AuftragsBestand - (SELECT count(*) FROM AuftragPosWW e WHERE e.Id >= 1000 AND "
+          "e.Auftragsbestand_flg = 1 AND e.IntArtikelNr = f.IntArtikelNr), f.Lagerbestand + f.AuftragsBestand FROM "
+          "ArtikelFiliale f WHERE f.FilialeNr = 1 AND f.IntArtikelNr IN (1, 2) ORDER BY 1",
+          "SELECT f.IntArtikelNr, (SELECT count(*) FROM ArtikelBewegung b WHERE b.IntArtikelNr = f.IntArtikelNr) - "
+          "(SELECT count(*) FROM AuftragPosWW e WHERE e.Id >= 1000 AND e.Auftragsbestand_flg = 1 AND e.IntArtikelNr = "
+          "f.IntArtikelNr) FROM ArtikelFiliale f WHERE f.FilialeNr = 1 AND f.IntArtikelNr IN (1, 2) ORDER BY 1"},
+         {"200 " + success_body("true"), refused_booked, "500 " + failure_body("Die Auftragsposition nicht gefunden")}},
         {"insert_fall",
          "",
          [](int, int) {
