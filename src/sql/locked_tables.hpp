@@ -22,6 +22,7 @@ enum class LockedTable : std::uint8_t {
     auftragsposition,          // an order's positions, and from them the sums of its header
     auftrag_pos_ww,            // material list entries: running numbers and booked state
     artikel_filiale,           // stock levels of an article in a branch
+    beleg_position_rm,         // an order position's record of the aid handed out on it
     fallversorgung,            // supply case numbers
     fallversorgungs_position,  // supply case position numbers
     reha_stk_historie,         // safety check history numbers
@@ -31,7 +32,7 @@ enum class LockedTable : std::uint8_t {
 
 // The names as the statements write them, in the order above.
 // clang-format off
-inline constexpr std::array<std::string_view, 13> locked_table_names = {
+inline constexpr std::array<std::string_view, 14> locked_table_names = {
     "Nummernkreise",
     "FilialNummernkreise",
     "Vorgang",
@@ -40,6 +41,7 @@ inline constexpr std::array<std::string_view, 13> locked_table_names = {
     "Auftragsposition",
     "AuftragPosWW",
     "ArtikelFiliale",
+    "BelegPositionRM",
     "Fallversorgung",
     "FallVersorgungsPosition",
     "RehaSTKHistorie",

@@ -311,6 +311,17 @@ std::vector<WriterCase> writer_cases() {
           "(SELECT count(*) FROM AuftragPosWW e WHERE e.Id >= 1000 AND e.Auftragsbestand_flg = 1 AND e.IntArtikelNr = "
           "f.IntArtikelNr) FROM ArtikelFiliale f WHERE f.FilialeNr = 1 AND f.IntArtikelNr IN (1, 2) ORDER BY 1"},
          {"200 " + success_body("true"), refused_booked, "500 " + failure_body("Die Auftragsposition nicht gefunden")}},
+        {"update_rehamittel_status_hand_out",
+         // Order 30008 carries aid 4702 on position 1 and has no receipt-position record yet.
+         "",
+         [](int, int) {
+             return Request{"/update_rehamittel_status",
+                            R"({"reha_nr":4702,"employee_number":3,"order_number":30008,"customer_number":10008})"};
+         },
+         {"SELECT BelegArt, BelegNr, BelegPosition, Registernummer, Himi_Nr FROM BelegPositionRM WHERE BelegNr = "
+          "30008",
+          "SELECT count(*) FROM REHABEWEGUNGEN WHERE rehanr = 4702 AND sonstiges = 'Ausgabe durch Velmo Auftrag 30008'",
+          "SELECT STATUS, KUNDENNR FROM Rehamittel WHERE REHANR = 4702"}},
         {"insert_fall",
          "",
          [](int, int) {
