@@ -176,6 +176,32 @@ std::string entries(int count, const std::function<bool(int)>& booked) {
     return sql;
 }
 
+// Order 900: position 1 bears the co-payment (gross 119, full rate), positions 2 .. count + 1 bear
+// none (reduced rate, gross 10.5 + k).
+std::string order_900(int count) {
+    std::string sql = "INSERT INTO auftrag (AuftragNr, SumTZ, SumDB1) VALUES (900, 7, 8);";
+    const auto position = [&](int k, const std::string& gross, const std::string& net, const std::string& rate,
+                              const std::string& copayment, const std::string& vat, int service_code) {
+        sql +=
+            "INSERT INTO Auftragsposition (AuftragNr, AUPosition, LfdNr, GPreisBrutto, GPreisNetto, MWSt_Satz, "
+            "Zuzahlung, MWSt_VH0, TZ, DB1, Leistungskennziffer, ZuzahlungGruppeNr, ZuzahlungLfdNr, "
+            "ZuzahlungBerech, ZuzahlungGruppeHauptKz) VALUES (900, " +
+            std::to_string(k) + ", " + std::to_string(k) + ", " + gross + ", " + net + ", " + rate + ", " + copayment +
+            ", " + vat + ", 1.25, 0.5, " + std::to_string(service_code) + ", 1, 1, 'M', " + (k == 1 ? "1" : "0") + ");";
+    };
+    position(1, "119", "100", "19", "1", "'V'", 0);
+    for (int k = 2; k <= count + 1; ++k)
+        position(k, std::to_string(10 + k) + ".5", std::to_string(9 + k) + ".75", "7", "0", "'H'", k % 3 == 0 ? 12 : 2);
+    return sql;
+}
+
+const std::string positions_900 = "SELECT * FROM Auftragsposition WHERE AuftragNr = 900 ORDER BY LfdNr";
+
+std::string private_position(int position) {
+    return R"({"order_nr":900,"updates":[{"position":)" + std::to_string(position) + R"(,"private_price":)" +
+           std::to_string(position) + ".9}]}";
+}
+
 std::string status_request(int status) {
     return R"({"order_nr":30001,"date":"2024-10-01 09:00:00","employee_nr":3,"text":"Ware geprüft",)"
            R"("set_order_status_nr":)" +
@@ -322,6 +348,32 @@ std::vector<WriterCase> writer_cases() {
           "30008",
           "SELECT count(*) FROM REHABEWEGUNGEN WHERE rehanr = 4702 AND sonstiges = 'Ausgabe durch Velmo Auftrag 30008'",
           "SELECT STATUS, KUNDENNR FROM Rehamittel WHERE REHANR = 4702"}},
+        {"recalculate_statutory_extra_payment_and_private_positions",
+         // Even clients recalculate the co-payment, odd ones make a position of their own private:
+         // in any order each position ends as the last writer of it leaves it.
+         order_900(requests / 2),
+         [](int c, int r) {
+             if (c % 2 == 0) return Request{"/recalculate_statutory_extra_payment", R"({"order_nr":900})"};
+             return Request{"/calculate_private_position", private_position(2 + (c / 2) * rounds + r)};
+         },
+         {positions_900, "SELECT SumTZ, SumDB1 FROM auftrag WHERE AuftragNr = 900"}},
+        {"calculate_private_position",
+         // Every other request makes a position private, the others only add the totals up again.
+         order_900(requests),
+         [](int c, int r) {
+             const int i = index(c, r);
+             return Request{"/calculate_private_position",
+                            i % 2 == 0 ? private_position(2 + i) : std::string(R"({"order_nr":900,"updates":[]})")};
+         },
+         {positions_900,
+          "SELECT SumGNetto, SumGBrutto, SumMWSTHalb, SumMWSTVoll, SumGNettoMwStHalb, SumGNettoMwStVoll, "
+          "SumGBruttoMwStHalb, SumGBruttoMwStVoll, SumTZ, SumDB1 FROM auftrag WHERE AuftragNr = 900"}},
+        {"update_rmauftrag",
+         order_900(20),
+         [](int, int) {
+             return Request{"/update_rmauftrag", R"({"reha_nr":4702,"order_nr":900,"himi_nr":"10.50.04.0001"})"};
+         },
+         {positions_900, "SELECT * FROM auftrag WHERE AuftragNr = 900"}},
         {"insert_fall",
          "",
          [](int, int) {
