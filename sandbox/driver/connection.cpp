@@ -247,8 +247,7 @@ SQLRETURN connect(Connection& conn, std::string_view connection_string) {
     }
     conn.db = conn.open->db;
     conn.database = database;
-    conn.trancount = 0;
-    conn.begin_pending = false;
+    conn.transaction = Transaction{};
     return SQL_SUCCESS;
 }
 
@@ -265,20 +264,18 @@ SQLRETURN disconnect(Connection& conn) {
     while (!conn.statements.empty()) free_statement(*conn.statements.begin());
     if (conn.open != nullptr) {
         // An uncommitted transaction ends with its connection, without effect.
-        if (sqlite3_get_autocommit(conn.db) == 0) sqlite3_exec(conn.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        end_session(conn.transaction, conn.db);
         idle_databases().give(conn.open);
     }
     conn.open = nullptr;
     conn.db = nullptr;
-    conn.trancount = 0;
-    conn.begin_pending = false;
+    conn.transaction = Transaction{};
     return SQL_SUCCESS;
 }
 
 SQLRETURN end_transaction(Connection& conn, SQLSMALLINT completion) {
     if (conn.db == nullptr) return post(conn.diag, SQL_ERROR, "08003", "Connection not open");
-    conn.trancount = 0;
-    conn.begin_pending = false;
+    conn.transaction = Transaction{};
     if (sqlite3_get_autocommit(conn.db) != 0) return SQL_SUCCESS;
     const int rc = sqlite3_exec(conn.db, completion == SQL_ROLLBACK ? "ROLLBACK" : "COMMIT", nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? SQL_SUCCESS : post_sqlite(conn.diag, conn.db, rc);

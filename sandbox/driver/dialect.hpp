@@ -10,7 +10,7 @@
 // - isnull(a, b) becomes ifnull(a, b), len(x) becomes length(x);
 // - parameters `?` are numbered (`?1`, `?2`, ...) so that moving conditions keeps their values;
 // - BEGIN TRANSACTION, COMMIT, ROLLBACK and LOCK TABLE ... IN ... MODE are recognised as
-//   commands of their own that the connection carries out.
+//   commands of their own that the session carries out (transaction.hpp).
 // Bracketed identifiers and case-insensitive names need nothing: SQLite accepts both.
 #pragma once
 #include <optional>

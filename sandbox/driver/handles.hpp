@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dialect.hpp"
+#include "transaction.hpp"
 
 namespace tessaro::sandbox {
 
@@ -63,10 +64,7 @@ struct Connection {
     OpenDatabase* open = nullptr;
     std::string database;
     int lock_wait_ms = 30000;
-    // Nesting depth of BEGIN TRANSACTION; the SQLite transaction itself starts with the next
-    // statement (BEGIN IMMEDIATE), so that a following LOCK TABLE is the point that waits.
-    int trancount = 0;
-    bool begin_pending = false;
+    Transaction transaction;  // BEGIN TRANSACTION ... COMMIT, and the write lock (transaction.hpp)
     std::set<Statement*> statements;
 };
 

@@ -239,21 +239,13 @@ void reset_result(Statement& s) {
     s.row_count = -1;
 }
 
-SQLRETURN exec(Statement& s, const char* sql) {
-    const int rc = sqlite3_exec(s.conn->db, sql, nullptr, nullptr, nullptr);
-    return rc == SQLITE_OK ? SQL_SUCCESS : post_sqlite(s.diag, s.conn->db, rc);
+// Posts a failed transaction step: SQLite's error, or the business database's own refusal.
+SQLRETURN post_step(Statement& s, const TransactionError& e) {
+    if (e.sqlstate.empty()) return post_sqlite(s.diag, s.conn->db, e.code);
+    return post(s.diag, SQL_ERROR, e.sqlstate, e.message, e.native);
 }
 
-// BEGIN TRANSACTION takes effect with the next statement of the session.
-SQLRETURN begin_if_pending(Statement& s) {
-    Connection& c = *s.conn;
-    if (!c.begin_pending) return SQL_SUCCESS;
-    if (sqlite3_get_autocommit(c.db) != 0) {
-        if (const SQLRETURN rc = exec(s, "BEGIN IMMEDIATE"); rc != SQL_SUCCESS) return rc;
-    }
-    c.begin_pending = false;
-    return SQL_SUCCESS;
-}
+SQLRETURN carry_out(Statement& s, const Step& step) { return step ? post_step(s, *step) : SQL_SUCCESS; }
 
 SQLRETURN run_sql(Statement& s, const TranslatedStatement& t) {
     sqlite3* db = s.conn->db;
@@ -263,7 +255,9 @@ SQLRETURN run_sql(Statement& s, const TranslatedStatement& t) {
             return post(s.diag, SQL_ERROR, "07002",
                         "COUNT field incorrect: parameter " + std::to_string(number) + " is not bound");
     }
-    if (const SQLRETURN rc = begin_if_pending(s); rc != SQL_SUCCESS) return rc;
+    const BeforeStatement before = before_statement(s.conn->transaction, db);
+    if (before.failure) return post_step(s, *before.failure);
+    const auto failed = [&](int code) { return post_step(s, statement_failure(db, code, before)); };
 
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db, t.sql.c_str(), static_cast<int>(t.sql.size() + 1), &s.stmt, &tail);
@@ -319,13 +313,13 @@ SQLRETURN run_sql(Statement& s, const TranslatedStatement& t) {
             sqlite3_reset(s.stmt);
             return SQL_SUCCESS;
         }
-        const SQLRETURN r = post_sqlite(s.diag, db, rc);
+        const SQLRETURN r = failed(rc);
         reset_result(s);
         return r;
     }
     while (rc == SQLITE_ROW) rc = sqlite3_step(s.stmt);
     if (rc != SQLITE_DONE) {
-        const SQLRETURN r = post_sqlite(s.diag, db, rc);
+        const SQLRETURN r = failed(rc);
         reset_result(s);
         return r;
     }
@@ -333,20 +327,6 @@ SQLRETURN run_sql(Statement& s, const TranslatedStatement& t) {
     sqlite3_finalize(s.stmt);
     s.stmt = nullptr;
     return SQL_SUCCESS;
-}
-
-SQLRETURN run_lock_table(Statement& s, const TranslatedStatement& t) {
-    Connection& c = *s.conn;
-    if (c.trancount == 0)
-        return post(s.diag, SQL_ERROR, "25000", "You must be in a transaction to use the LOCK TABLE command.", 12302);
-    const std::string probe = "SELECT 1 FROM " + t.sql + " LIMIT 0";
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(c.db, probe.c_str(), -1, &stmt, nullptr);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_OK) return post_sqlite(s.diag, c.db, rc);
-    // The whole database is locked for writing: other sessions wait at their next write or
-    // LOCK TABLE until this session commits or ends.
-    return begin_if_pending(s);
 }
 
 SQLRETURN run_current(Statement& s) {
@@ -359,21 +339,14 @@ SQLRETURN run_current(Statement& s) {
         case TranslatedStatement::Kind::sql:
             return run_sql(s, t);
         case TranslatedStatement::Kind::lock_table:
-            return run_lock_table(s, t);
+            return carry_out(s, lock_table(c.transaction, c.db, t.sql));
         case TranslatedStatement::Kind::begin:
-            if (c.trancount++ == 0) c.begin_pending = true;
+            begin_transaction(c.transaction);
             return SQL_SUCCESS;
         case TranslatedStatement::Kind::commit:
-            if (c.trancount > 0 && --c.trancount == 0) {
-                c.begin_pending = false;
-                if (sqlite3_get_autocommit(c.db) == 0) return exec(s, "COMMIT");
-            }
-            return SQL_SUCCESS;
+            return carry_out(s, commit_transaction(c.transaction, c.db));
         case TranslatedStatement::Kind::rollback:
-            c.trancount = 0;
-            c.begin_pending = false;
-            if (sqlite3_get_autocommit(c.db) == 0) return exec(s, "ROLLBACK");
-            return SQL_SUCCESS;
+            return carry_out(s, rollback_transaction(c.transaction, c.db));
     }
     return SQL_SUCCESS;
 }

@@ -316,8 +316,8 @@ private:
         return send(out);
     }
 
-    std::uint16_t tran_state() const { return engine_.trancount > 0 ? tran_in_progress : tran_succeeded; }
-    std::uint16_t in_transaction() const { return engine_.trancount > 0 ? done_in_transaction : 0; }
+    std::uint16_t tran_state() const { return engine_.transaction.depth > 0 ? tran_in_progress : tran_succeeded; }
+    std::uint16_t in_transaction() const { return engine_.transaction.depth > 0 ? done_in_transaction : 0; }
 
     // Commands the server answers itself: `use db`, `set ...`, `select @@spid` and the like. Each
     // is one line-free clause; a batch of nothing else is answered here.

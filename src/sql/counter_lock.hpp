@@ -1,8 +1,8 @@
-// Serialises the number allocations that have no table lock in the database (number ranges,
-// protocol numbers, running numbers): a process-wide lock per counter key, held from reading the
-// counter to writing its next value back.
+// A process-wide mutex per key, made at first use and kept for the life of the process. The table
+// locks (sql/table_lock.hpp) queue the threads of one process on these in front of the database's
+// lock; a result never depends on them, since other processes write to the same database.
 //
-//   auto number = sql::with_counter_lock("Nummernkreise/13", [&] { return next_customer_number(); });
+//   auto number = sql::with_counter_lock("table/Nummernkreise", [&] { return work(); });
 #pragma once
 #include <mutex>
 #include <string_view>
@@ -10,11 +10,10 @@
 
 namespace tessaro::sql {
 
-// The lock of one counter key ("Nummernkreise/13", "AuftragPosWW/order/4711"). Made at first use
-// and kept for the life of the process.
+// The mutex of one key ("table/Nummernkreise").
 std::mutex& counter_mutex(std::string_view key);
 
-// Runs f while no other thread of the process holds the same counter key; returns what f returns.
+// Runs f while no other thread of the process holds the same key; returns what f returns.
 template <class F>
 decltype(auto) with_counter_lock(std::string_view key, F&& f) {
     const std::lock_guard lock(counter_mutex(key));

@@ -3,22 +3,34 @@
 #include <algorithm>
 #include <string>
 
+#include "sql/counter_lock.hpp"
+
 namespace tessaro::sql {
+
+namespace {
+
+// The tables given, each once, in the order of LockedTable.
+std::vector<LockedTable> in_lock_order(std::initializer_list<LockedTable> tables) {
+    std::vector<LockedTable> ordered(tables);
+    std::ranges::sort(ordered);
+    const auto [first, last] = std::ranges::unique(ordered);
+    ordered.erase(first, last);
+    return ordered;
+}
+
+}  // namespace
 
 Result<void> begin(Session& session) {
     if (auto begun = session.execute({"BEGIN TRANSACTION"}); !begun) return std::unexpected(std::move(begun.error()));
     return {};
 }
 
-Result<void> begin_and_lock(Session& session, std::string_view table) {
-    // The table name goes into the text: only a plain identifier is taken.
-    const bool plain = !table.empty() && std::ranges::all_of(table, [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
-    if (!plain) return fail("Ungültiger Tabellenname: \"" + std::string(table) + "\"");
+Result<void> begin_and_lock(Session& session, std::initializer_list<LockedTable> tables) {
     if (auto begun = begin(session); !begun) return begun;
-    auto locked = session.execute({"LOCK TABLE " + std::string(table) + " IN EXCLUSIVE MODE"});
-    if (!locked) return std::unexpected(std::move(locked.error()));
+    for (const LockedTable table : in_lock_order(tables)) {
+        auto locked = session.execute({"LOCK TABLE " + std::string(table_name(table)) + " IN EXCLUSIVE MODE"});
+        if (!locked) return std::unexpected(std::move(locked.error()));
+    }
     return {};
 }
 
@@ -30,6 +42,11 @@ Result<void> commit(Session& session) {
 Result<std::optional<std::uint32_t>> single_number(const Rows& rows) {
     if (rows.empty() || rows.front().empty()) return std::nullopt;
     return to_number(rows.front().front());
+}
+
+TableQueue::TableQueue(std::initializer_list<LockedTable> tables) {
+    for (const LockedTable table : in_lock_order(tables))
+        held_.emplace_back(counter_mutex("table/" + std::string(table_name(table))));
 }
 
 }  // namespace tessaro::sql

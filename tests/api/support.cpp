@@ -251,13 +251,15 @@ std::optional<int> wait_child(int pid, std::chrono::milliseconds at_most) {
 // The sandbox driver opens the file named by db_name; FreeTDS reaches the stand-in at
 // db_ip:db_port, which serves its file under any database name.
 std::string default_config(const std::string& database, unsigned short port, const std::string& token,
-                           const std::string& members, const TdsSandbox* tds, const std::string& given) {
+                           const std::string& members, const TdsSandbox* tds, const std::string& given,
+                           const std::string& driver_attributes) {
+    const std::string password = driver_attributes.empty() ? "" : ";" + driver_attributes;
     const std::string database_members =
         !given.empty() ? given
         : tds == nullptr
             ? "\"db_driver_name\":\"" + sandbox_driver() +
                   "\",\"db_ip\":\"localhost\",\"db_port\":\"5000\",\"db_name\":\"" + database +
-                  "\",\"db_user\":\"\",\"db_pw\":\"\","
+                  "\",\"db_user\":\"\",\"db_pw\":\"" + password + "\","
             : "\"db_driver_name\":\"" + freetds_driver() + "\",\"db_ip\":\"127.0.0.1\",\"db_port\":\"" +
                   std::to_string(tds->port()) + "\",\"db_name\":\"tarvo97\",\"db_user\":\"sa\",\"db_pw\":\"\",";
     return "{" + database_members + "\"rest_ip\":\"127.0.0.1\",\"rest_port\":\"" + std::to_string(port) +
@@ -300,8 +302,8 @@ void TdsSandbox::stop() {
 
 std::string TdsSandbox::output() const { return read_file(output_); }
 
-Service::Service(Options options) {
-    if (options.sandbox) make_sandbox_db(database());
+Service::Service(Options options) : database_(options.database.empty() ? dir_.path / "sandbox.db" : options.database) {
+    if (options.sandbox && options.database.empty()) make_sandbox_db(database());
     driver_ = options.driver.value_or(driver_stack_from_environment());
     std::vector<std::string> environment = options.environment;
     if (driver_ == DriverStack::freetds && !options.config && options.database_members.empty()) {
@@ -322,7 +324,8 @@ Service::Service(Options options) {
             write_file(dir_.path / "config.json",
                        options.config ? *options.config
                                       : default_config(database().string(), port_, token_, options.config_members,
-                                                       tds_.get(), options.database_members));
+                                                       tds_.get(), options.database_members,
+                                                       options.driver_attributes));
         status_.reset();
         fs::remove_all(dir_.path / "logs");
         pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt", environment);

@@ -108,6 +108,12 @@ public:
         std::vector<std::string> tds_args;
         // Further environment variables of the service ("NAME=value").
         std::vector<std::string> environment;
+        // The database file of another service, for the default config.json: this one then has no
+        // sandbox of its own, and both write to the same file.
+        std::filesystem::path database;
+        // Attributes for the sandbox driver (e.g. "LockWait=1"), for the default config.json: they
+        // follow the password in the connection string.
+        std::string driver_attributes;
     };
     Service();
     explicit Service(Options options);
@@ -116,7 +122,7 @@ public:
     Service& operator=(const Service&) = delete;
 
     std::filesystem::path dir() const { return dir_.path; }
-    std::filesystem::path database() const { return dir_.path / "sandbox.db"; }
+    std::filesystem::path database() const { return database_; }
     DriverStack driver() const { return driver_; }
     // The stand-in of a service on FreeTDS (null on the sandbox driver).
     TdsSandbox* tds() const { return tds_.get(); }
@@ -136,6 +142,7 @@ private:
     TempDir dir_;
     DriverStack driver_ = DriverStack::sandbox;
     std::unique_ptr<TdsSandbox> tds_;
+    std::filesystem::path database_;
     unsigned short port_ = 0;
     std::string token_ = "test-token";
     int pid_ = -1;

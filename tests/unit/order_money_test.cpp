@@ -172,12 +172,9 @@ TEST(OrderMoney, CopaymentStatements) {
     EXPECT_EQ(written(empty.totals), "0 0 0 0 0 0 0 0");
 }
 
-TEST(OrderMoney, OneSumsLockPerOrder) {
-    // Every route that rewrites an order's sums locks this key: one per order,
-    // apart from the counter keys.
-    EXPECT_NE(order_sums_key(30001), order_sums_key(30002));
-    EXPECT_NE(order_sums_key(1), order_sums_key(11));
-    EXPECT_EQ(order_sums_key(30001), "auftrag/sums/30001");
+TEST(OrderMoney, TheSumsAreLockedWhereTheyAreReadFrom) {
+    // Every route that rewrites an order's sums locks the table its positions are read from.
+    EXPECT_EQ(sql::table_name(order_sums_table), "Auftragsposition");
 }
 
 }  // namespace

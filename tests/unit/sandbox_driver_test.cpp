@@ -654,6 +654,82 @@ TEST_F(SandboxDriver, LockWaitEndsWithATimeout) {
     EXPECT_EQ(out.rows, (std::vector<Row>{{v("3")}}));
 }
 
+// BEGIN TRANSACTION takes no lock: a transaction that has only read holds nobody up, and what it
+// reads is what others committed. The write lock comes with LOCK TABLE or the first write.
+TEST_F(SandboxDriver, BeginTransactionTakesNoLock) {
+    auto reader = session();
+    auto writer = session("LockWait=1;");
+    ASSERT_FALSE(reader->run("BEGIN TRANSACTION").error);
+    EXPECT_EQ(reader->run("SELECT count(*) FROM WVZusatz").rows, (std::vector<Row>{{v("0")}}));
+    const Outcome outside = writer->run("INSERT INTO WVZusatz (WVZusatzNr, WVGruppeNr) VALUES (1, 1)");
+    EXPECT_FALSE(outside.error) << outside.error->message;
+    ASSERT_FALSE(writer->run("BEGIN TRANSACTION").error);
+    const Outcome locked = writer->run("LOCK TABLE WVZusatz IN EXCLUSIVE MODE");
+    EXPECT_FALSE(locked.error) << locked.error->message;
+    ASSERT_FALSE(writer->run("COMMIT").error);
+    ASSERT_FALSE(reader->run("COMMIT").error);
+
+    // The first write of a transaction waits for the lock like LOCK TABLE does.
+    ASSERT_FALSE(reader->run("BEGIN TRANSACTION").error);
+    ASSERT_FALSE(reader->run("LOCK TABLE WVZusatz IN EXCLUSIVE MODE").error);
+    ASSERT_FALSE(writer->run("BEGIN TRANSACTION").error);
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome waited = writer->run("INSERT INTO WVZusatz (WVZusatzNr, WVGruppeNr) VALUES (2, 1)");
+    ASSERT_TRUE(waited.error);
+    EXPECT_EQ(waited.error->state, "HYT00");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "it did not wait";
+    EXPECT_EQ(sqlite_column(db_, "SELECT WVZusatzNr FROM WVZusatz"), std::vector<std::string>{"1"});
+}
+
+// A transaction that read before it took the lock cannot wait for it (two such sessions would
+// wait for each other): when another session holds the lock or has written since that read, its
+// LOCK TABLE or first write is refused at once as a deadlock victim, and it has written nothing.
+TEST_F(SandboxDriver, ReadingBeforeTheLockEndsAsADeadlockVictim) {
+    struct Case {
+        const char* name;
+        const char* write;  // the late lock or the first write
+    };
+    const std::vector<Case> cases = {
+        {"lock after a read", "LOCK TABLE WVZusatz IN EXCLUSIVE MODE"},
+        {"write after a read", "INSERT INTO WVZusatz (WVZusatzNr, WVGruppeNr) VALUES (8, 1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto late = session();
+        auto holder = session();
+        ASSERT_FALSE(late->run("BEGIN TRANSACTION").error);
+        ASSERT_FALSE(late->run("SELECT count(*) FROM WVZusatz").error);
+        // the lock held by another session
+        ASSERT_FALSE(holder->run("BEGIN TRANSACTION").error);
+        ASSERT_FALSE(holder->run("LOCK TABLE WVZusatz IN EXCLUSIVE MODE").error);
+        const auto start = std::chrono::steady_clock::now();
+        Outcome out = late->run(c.write);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->state, "40001");
+        EXPECT_EQ(out.error->native, 1205);
+        EXPECT_TRUE(out.error->message.starts_with("Your server command encountered a deadlock situation."))
+            << out.error->message;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "it waited";
+        // the lock given back after a commit in between: still refused, the read is out of date
+        ASSERT_FALSE(holder->run("INSERT INTO WVZusatz (WVZusatzNr, WVGruppeNr) VALUES (9, 1)").error);
+        ASSERT_FALSE(holder->run("COMMIT").error);
+        out = late->run(c.write);
+        ASSERT_TRUE(out.error);
+        EXPECT_EQ(out.error->state, "40001");
+        late.reset();
+        EXPECT_EQ(sqlite_column(db_, "SELECT WVZusatzNr FROM WVZusatz"), std::vector<std::string>{"9"});
+        sqlite_exec(db_, "DELETE FROM WVZusatz");
+    }
+    // Without another writer in between, reading first and locking then works.
+    auto alone = session();
+    ASSERT_FALSE(alone->run("BEGIN TRANSACTION").error);
+    ASSERT_FALSE(alone->run("SELECT count(*) FROM WVZusatz").error);
+    EXPECT_FALSE(alone->run("LOCK TABLE WVZusatz IN EXCLUSIVE MODE").error);
+    EXPECT_FALSE(alone->run("INSERT INTO WVZusatz (WVZusatzNr, WVGruppeNr) VALUES (4, 1)").error);
+    EXPECT_FALSE(alone->run("COMMIT").error);
+    EXPECT_EQ(sqlite_column(db_, "SELECT WVZusatzNr FROM WVZusatz"), std::vector<std::string>{"4"});
+}
+
 TEST_F(SandboxDriver, DisconnectWithoutCommitDiscardsTheTransaction) {
     {
         auto s = session();

@@ -1,7 +1,9 @@
-// Counter locks and the table-lock sequence.
+// The in-process queues and the table-lock sequence.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "sql/counter_lock.hpp"
@@ -77,12 +79,13 @@ TEST_P(TableLock, FailingStepStopsTheSequenceAndLeavesNothing) {
         auto session = Session::open(config);
         ASSERT_TRUE(session);
         forget_lines();
-        auto outcome = with_table_lock(*session, "WVZusatz", [&](Session& locked) -> Result<std::uint32_t> {
-            worked = true;
-            if (auto inserted = locked.execute({"INSERT INTO WVZusatz VALUES (57)"}); !inserted)
-                return std::unexpected(inserted.error());
-            return fail("Schritt fehlgeschlagen");
-        });
+        auto outcome =
+            with_table_locks(*session, {LockedTable::wv_zusatz}, [&](Session& locked) -> Result<std::uint32_t> {
+                worked = true;
+                if (auto inserted = locked.execute({"INSERT INTO WVZusatz VALUES (57)"}); !inserted)
+                    return std::unexpected(inserted.error());
+                return fail("Schritt fehlgeschlagen");
+            });
         ASSERT_FALSE(outcome);
         EXPECT_EQ(worked, driver().locks_tables);
         if (driver().locks_tables)
@@ -97,14 +100,41 @@ TEST_P(TableLock, FailingStepStopsTheSequenceAndLeavesNothing) {
     EXPECT_EQ(must({"SELECT COUNT(*) FROM WVZusatz"}), (Rows{{"0"}}));
 }
 
-TEST_P(TableLock, TableNameMustBeAPlainIdentifier) {
+TEST_P(TableLock, TablesAreLockedInTheOneOrderWhateverTheOrderGiven) {
+    must({"CREATE TABLE AuftragPosWW (Id INTEGER)"});
+    must({"CREATE TABLE ArtikelFiliale (FilialeNr INTEGER)"});
     auto session = Session::open(config);
     ASSERT_TRUE(session);
     forget_lines();
-    auto outcome = with_table_lock(*session, "WVZusatz; DROP TABLE x", [](Session&) -> Result<int> { return 1; });
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().text, "Ungültiger Tabellenname: \"WVZusatz; DROP TABLE x\"");
-    EXPECT_TRUE(lines().empty());
+    auto outcome = with_table_locks(
+        *session, {LockedTable::artikel_filiale, LockedTable::auftrag_pos_ww, LockedTable::artikel_filiale},
+        [](Session&) -> Result<int> { return 1; });
+    std::vector<std::string> sent;
+    for (const auto& line : lines())
+        if (line.starts_with("info SQL: ")) sent.push_back(line.substr(10));
+    if (driver().locks_tables) {
+        ASSERT_TRUE(outcome) << outcome.error().text;
+        EXPECT_EQ(sent, (std::vector<std::string>{"BEGIN TRANSACTION", "LOCK TABLE AuftragPosWW IN EXCLUSIVE MODE",
+                                                  "LOCK TABLE ArtikelFiliale IN EXCLUSIVE MODE", "COMMIT"}));
+    } else {
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(sent, (std::vector<std::string>{"BEGIN TRANSACTION", "LOCK TABLE AuftragPosWW IN EXCLUSIVE MODE"}));
+    }
+}
+
+// Every table in the lock order is one the business database has, under the name the statement uses.
+TEST(LockedTables, EveryNameIsATableOfTheSchema) {
+    const std::string schema = [] {
+        std::ifstream in(TESSARO_SOURCE_DIR "/sandbox/schema.sql");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }();
+    ASSERT_FALSE(schema.empty());
+    for (std::size_t i = 0; i < locked_table_names.size(); ++i) {
+        const std::string name(table_name(static_cast<LockedTable>(i)));
+        EXPECT_NE(schema.find("CREATE TABLE " + name + " ("), std::string::npos) << name;
+    }
 }
 
 TEST(SingleNumber, FirstColumnOfFirstRow) {

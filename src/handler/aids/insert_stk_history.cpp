@@ -10,7 +10,7 @@ namespace tessaro::handler {
 
 Result<bool> insert_stk_history(const InsertStkHistoryRequest& request) {
     const std::string reha_nr = std::to_string(request.reha_nr);
-    return sql::with_table_lock("RehaSTKHistorie", [&](sql::Session& session) -> Result<bool> {
+    return sql::with_table_locks({sql::LockedTable::reha_stk_historie}, [&](sql::Session& session) -> Result<bool> {
         ASSIGN_OR_RETURN(auto rows,
                          session.execute({"SELECT MAX(LfdNr) FROM RehaSTKHistorie WHERE RehaNr=" + reha_nr}));
         ASSIGN_OR_RETURN(auto highest, sql::single_number(rows));

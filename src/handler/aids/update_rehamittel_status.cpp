@@ -1,11 +1,13 @@
 #include "handler/aids/update_rehamittel_status.hpp"
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "handler/aids/write_in_transaction.hpp"
 #include "sql/sql.hpp"
+#include "sql/table_lock.hpp"
 
 namespace tessaro::handler {
 namespace {
@@ -59,37 +61,43 @@ Result<std::nullptr_t> update_rehamittel_status(const UpdateStatusRequest& reque
     if (!request.order_number && !request.storage_place_number)
         return fail("Für die Einlagerung fehlt die Lagerort Nummer", 400);
 
-    ASSIGN_OR_RETURN(auto session, sql::Session::open());
-    std::vector<sql::Statement> receipt_writes;
-    if (request.order_number) {
-        ASSIGN_OR_RETURN(receipt_writes, hand_out_checks(session, request, *request.order_number));
-    }
-
     const std::string reha_nr = std::to_string(request.reha_nr);
-    std::vector<sql::Statement> writes;
-    writes.push_back({"UPDATE Rehamittel SET status = " + std::string(request.order_number ? "5" : "2") +
-                      ", KundenNr = " + number_or_null(request.customer_number) + " WHERE REHANR = " + reha_nr});
+    const std::string status_update =
+        "UPDATE Rehamittel SET status = " + std::string(request.order_number ? "5" : "2") +
+        ", KundenNr = " + number_or_null(request.customer_number) + " WHERE REHANR = " + reha_nr;
     const std::string now = sql::now_text();
-    if (request.order_number) {
-        const std::string order = std::to_string(*request.order_number);
-        writes.push_back(
-            {"INSERT INTO REHABEWEGUNGEN (rehanr, Datum, KTNR_V, sonstiges, vorgangsart, mitarbeiternr, "
-             "inventarnr, Belegart, BelegNr, BelegPos) VALUES (" +
-                 reha_nr + ", '" + now + "', " + number_or_null(request.kt_nr) + ", 'Ausgabe durch Velmo Auftrag " +
-                 order + "', 2, " + std::to_string(request.employee_number) + ", ?, 'AU', " + order + ", 1)",
-             {sql::optional_param(request.inventory_number)}});
-        for (auto& statement : receipt_writes) writes.push_back(std::move(statement));
-    } else {
-        writes.push_back(
+
+    if (!request.order_number) {
+        ASSIGN_OR_RETURN(auto session, sql::Session::open());
+        const std::array<sql::Statement, 2> writes{{
+            {status_update},
             {"INSERT INTO REHABEWEGUNGEN (rehanr, Datum, KTNR_V, sonstiges, vorgangsart, mitarbeiternr, "
              "inventarnr, lagerortnr_nach) VALUES (" +
                  reha_nr + ", '" + now + "', " + number_or_null(request.kt_nr) + ", 'Einlagerung durch Velmo', 15, " +
                  std::to_string(request.employee_number) + ", ?, " + std::to_string(*request.storage_place_number) +
                  ")",
-             {sql::optional_param(request.inventory_number)}});
+             {sql::optional_param(request.inventory_number)}},
+        }};
+        RETURN_IF_ERROR(write_in_transaction(session, writes));
+        return nullptr;
     }
-    RETURN_IF_ERROR(write_in_transaction(session, writes));
-    return nullptr;
+
+    // A hand-out reads the receipt-position record and writes it (or writes it anew) under the
+    // lock of those records: two hand-outs at once never both create it.
+    const std::string order = std::to_string(*request.order_number);
+    return sql::with_table_locks(
+        {sql::LockedTable::beleg_position_rm}, [&](sql::Session& session) -> Result<std::nullptr_t> {
+            ASSIGN_OR_RETURN(auto receipt_writes, hand_out_checks(session, request, *request.order_number));
+            RETURN_IF_ERROR(session.execute({status_update}));
+            RETURN_IF_ERROR(session.execute(
+                {"INSERT INTO REHABEWEGUNGEN (rehanr, Datum, KTNR_V, sonstiges, vorgangsart, mitarbeiternr, "
+                 "inventarnr, Belegart, BelegNr, BelegPos) VALUES (" +
+                     reha_nr + ", '" + now + "', " + number_or_null(request.kt_nr) + ", 'Ausgabe durch Velmo Auftrag " +
+                     order + "', 2, " + std::to_string(request.employee_number) + ", ?, 'AU', " + order + ", 1)",
+                 {sql::optional_param(request.inventory_number)}}));
+            for (const auto& statement : receipt_writes) RETURN_IF_ERROR(session.execute(statement));
+            return nullptr;
+        });
 }
 
 }  // namespace tessaro::handler

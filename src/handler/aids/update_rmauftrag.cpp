@@ -4,7 +4,6 @@
 
 #include "handler/processes/order_money.hpp"
 #include "handler/processes/order_sums_lock.hpp"
-#include "sql/counter_lock.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -12,10 +11,8 @@ namespace tessaro::handler {
 
 namespace {
 
-Result<std::nullptr_t> bind_aid_and_recompute(const UpdateRmAuftragRequest& request) {
+Result<std::nullptr_t> bind_aid_and_recompute(sql::Session& session, const UpdateRmAuftragRequest& request) {
     const std::string order = std::to_string(request.order_nr);
-    ASSIGN_OR_RETURN(auto session, sql::Session::open());
-    RETURN_IF_ERROR(sql::begin(session));
 
     std::string bind = "UPDATE Auftragsposition SET RehaNr = " + std::to_string(request.reha_nr) + ", RMSperre = 0";
     if (request.fall_v_nr) bind += ", FallVNr = " + std::to_string(*request.fall_v_nr);
@@ -34,14 +31,14 @@ Result<std::nullptr_t> bind_aid_and_recompute(const UpdateRmAuftragRequest& requ
                                                  order + " ORDER BY LfdNr ASC"}));
     ASSIGN_OR_RETURN(auto positions, sql::rows_to<RmSumsPosition>(rows));
     RETURN_IF_ERROR(session.execute({rm_order_sums_update(request.order_nr, rm_order_sums(positions))}));
-    RETURN_IF_ERROR(sql::commit(session));
     return nullptr;
 }
 
 }  // namespace
 
 Result<std::nullptr_t> update_rmauftrag(const UpdateRmAuftragRequest& request) {
-    return sql::with_counter_lock(order_sums_key(request.order_nr), [&] { return bind_aid_and_recompute(request); });
+    return sql::with_table_locks({order_sums_table},
+                                 [&](sql::Session& session) { return bind_aid_and_recompute(session, request); });
 }
 
 }  // namespace tessaro::handler

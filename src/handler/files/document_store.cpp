@@ -100,10 +100,10 @@ Result<StoredDocument> create_stored_file(const NewDocument& document) {
     ASSIGN_OR_RETURN(auto storage, get_save_directory());
     if (!storage) return internal("Kein Ablageverzeichnis definiert");
 
-    ASSIGN_OR_RETURN(auto session, sql::Session::open());
     ASSIGN_OR_RETURN(const std::uint32_t number,
-                     sql::with_table_lock(session, "StammdatenDateien",
-                                          [&](sql::Session& locked) { return insert_document_row(locked, document); }));
+                     sql::with_table_locks({sql::LockedTable::stammdaten_dateien}, [&](sql::Session& locked) {
+                         return insert_document_row(locked, document);
+                     }));
 
     // The row is committed; its directories follow, or the row goes again.
     const fs::path below = stored_file_path({}, number, document.file_name, naming);

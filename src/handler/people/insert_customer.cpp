@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "sql/counter_lock.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -115,26 +114,24 @@ std::optional<std::string> customer_status(const std::optional<std::uint32_t>& k
 }
 
 Result<std::uint32_t> insert_customer(const InsertCustomerRequest& request) {
-    // The counter is read and advanced in the same transaction as the customer and its audit row:
-    // a failure anywhere leaves neither a customer nor a used-up number behind. The session ends
-    // (and with it a transaction left open) before the next creation may read the counter.
-    return sql::with_counter_lock("Nummernkreise/13", [&]() -> Result<std::uint32_t> {
-        ASSIGN_OR_RETURN(auto session, sql::Session::open());
-        RETURN_IF_ERROR(sql::begin(session));
-        ASSIGN_OR_RETURN(auto counter, session.execute({std::string(read_counter)}));
-        ASSIGN_OR_RETURN(const std::uint32_t last, last_customer_number(counter));
-        const std::uint32_t number = last + 1;
-        const std::string now = sql::now_text();
-        RETURN_IF_ERROR(session.execute(customer_row(request, number, now)));
-        RETURN_IF_ERROR(session.execute({"UPDATE [Nummernkreise] SET [Nummernkreise].[Wert] = " +
-                                         std::to_string(number) + " WHERE [Nummernkreise].[LfdNr] = 13"}));
-        RETURN_IF_ERROR(session.execute(
-            {std::string(insert_audit_row),
-             {std::string("Kunden"), now, static_cast<std::int64_t>(request.employee_create.value_or(0)),
-              std::to_string(number), std::string("i")}}));
-        RETURN_IF_ERROR(sql::commit(session));
-        return number;
-    });
+    // The counter is read and advanced under the lock of the number ranges, in the same
+    // transaction as the customer and its audit row: a failure anywhere leaves neither a customer
+    // nor a used-up number behind.
+    return sql::with_table_locks(
+        {sql::LockedTable::nummernkreise}, [&](sql::Session& session) -> Result<std::uint32_t> {
+            ASSIGN_OR_RETURN(auto counter, session.execute({std::string(read_counter)}));
+            ASSIGN_OR_RETURN(const std::uint32_t last, last_customer_number(counter));
+            const std::uint32_t number = last + 1;
+            const std::string now = sql::now_text();
+            RETURN_IF_ERROR(session.execute(customer_row(request, number, now)));
+            RETURN_IF_ERROR(session.execute({"UPDATE [Nummernkreise] SET [Nummernkreise].[Wert] = " +
+                                             std::to_string(number) + " WHERE [Nummernkreise].[LfdNr] = 13"}));
+            RETURN_IF_ERROR(session.execute(
+                {std::string(insert_audit_row),
+                 {std::string("Kunden"), now, static_cast<std::int64_t>(request.employee_create.value_or(0)),
+                  std::to_string(number), std::string("i")}}));
+            return number;
+        });
 }
 
 }  // namespace tessaro::handler

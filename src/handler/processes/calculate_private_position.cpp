@@ -5,7 +5,6 @@
 
 #include "handler/processes/order_money.hpp"
 #include "handler/processes/order_sums_lock.hpp"
-#include "sql/counter_lock.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -13,10 +12,8 @@ namespace tessaro::handler {
 
 namespace {
 
-Result<bool> price_and_total(const CalculatePrivatePositionRequest& request) {
+Result<bool> price_and_total(sql::Session& session, const CalculatePrivatePositionRequest& request) {
     const std::string order = std::to_string(request.order_nr);
-    ASSIGN_OR_RETURN(auto session, sql::Session::open());
-    RETURN_IF_ERROR(sql::begin(session));
     for (const auto& update : request.updates) {
         const std::string price = sql::shortest(update.private_price);
         RETURN_IF_ERROR(session.execute(
@@ -34,7 +31,6 @@ Result<bool> price_and_total(const CalculatePrivatePositionRequest& request) {
                                                  order + " ORDER BY LfdNr ASC"}));
     ASSIGN_OR_RETURN(auto positions, sql::rows_to<PrivateTotalsPosition>(rows));
     RETURN_IF_ERROR(session.execute({private_totals_update(request.order_nr, private_totals(positions))}));
-    RETURN_IF_ERROR(sql::commit(session));
     return true;
 }
 
@@ -45,7 +41,8 @@ Result<bool> calculate_private_position(const CalculatePrivatePositionRequest& r
         if (!std::isfinite(update.private_price))
             return bad_request("Ungültiger Privatpreis für Position " + std::to_string(update.position));
     }
-    return sql::with_counter_lock(order_sums_key(request.order_nr), [&] { return price_and_total(request); });
+    return sql::with_table_locks({order_sums_table},
+                                 [&](sql::Session& session) { return price_and_total(session, request); });
 }
 
 }  // namespace tessaro::handler

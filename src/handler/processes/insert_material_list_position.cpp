@@ -3,7 +3,6 @@
 #include <string>
 
 #include "handler/processes/material_list.hpp"
-#include "sql/counter_lock.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -13,14 +12,13 @@ Result<bool> insert_material_list_position(const InsertMaterialListPositionReque
     ASSIGN_OR_RETURN(const std::string price, material_list::price_text(request.purchasing_price_net));
     const std::string order = std::to_string(request.order_nr);
 
-    return sql::with_counter_lock(material_list::order_lock(request.order_nr), [&]() -> Result<bool> {
-        ASSIGN_OR_RETURN(auto session, sql::Session::open());
+    // The highest running number is read and the next one written under the lock of the entries.
+    return sql::with_table_locks({material_list::entries_table}, [&](sql::Session& session) -> Result<bool> {
         ASSIGN_OR_RETURN(auto highest,
                          session.execute({"SELECT MAX(LfdNr) FROM AuftragPosWW WHERE AuftragNr=" + order}));
         ASSIGN_OR_RETURN(const auto highest_nr, sql::single_number(highest));
         const std::string lfd_nr = std::to_string(highest_nr ? std::uint64_t{*highest_nr} + 1 : 1);
 
-        RETURN_IF_ERROR(sql::begin(session));
         RETURN_IF_ERROR(session.execute(
             {"INSERT INTO AuftragPosWW (AuftragNr, IntArtikelNr, LfdNr, Menge, EkNetto, VkNetto, Edit, grund_euro, "
              "AKennung, FilialeNr, MengeRetoure, mengenstatistik, Strecke, RMSperre, VGNr, MaterialLNr, LfdNrWW, "
@@ -31,7 +29,6 @@ Result<bool> insert_material_list_position(const InsertMaterialListPositionReque
              {request.remark}}));
         RETURN_IF_ERROR(
             session.execute({"UPDATE auftrag SET AuPosWWLfdNrMax=" + lfd_nr + " WHERE AuftragNr=" + order}));
-        RETURN_IF_ERROR(sql::commit(session));
         return true;
     });
 }

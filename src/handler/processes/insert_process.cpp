@@ -3,7 +3,6 @@
 #include <limits>
 #include <string>
 
-#include "sql/counter_lock.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -13,7 +12,7 @@ namespace {
 
 // The statements of one number range: where its last number is read and written back.
 struct NumberRange {
-    std::string lock_key;
+    sql::LockedTable table;
     std::string read;
     std::string write_prefix;  // followed by the new number
     std::string write_suffix;
@@ -23,7 +22,7 @@ struct NumberRange {
 NumberRange process_range(bool per_branch, std::uint32_t branch_nr) {
     const std::string branch = std::to_string(branch_nr);
     if (per_branch) {
-        return {"FilialNummernkreise/1/" + branch,
+        return {sql::LockedTable::filial_nummernkreise,
                 "SELECT [FilialNummernkreise].[Wert] From [FilialNummernkreise] WHERE [FilialNummernkreise].[LfdNr] "
                 "= 1 AND [FilialNummernkreise].[FilialNr] = " +
                     branch,
@@ -31,20 +30,21 @@ NumberRange process_range(bool per_branch, std::uint32_t branch_nr) {
                 " WHERE [FilialNummernkreise].[LfdNr] = 1 AND [FilialNummernkreise].[FilialNr] = " + branch,
                 "Nummernkreis für Vorgänge der Filiale " + branch};
     }
-    return {"Nummernkreise/1", "SELECT [Nummernkreise].[Wert] From [Nummernkreise] WHERE [Nummernkreise].[LfdNr] = 1",
+    return {sql::LockedTable::nummernkreise,
+            "SELECT [Nummernkreise].[Wert] From [Nummernkreise] WHERE [Nummernkreise].[LfdNr] = 1",
             "UPDATE [Nummernkreise] SET [Nummernkreise].[Wert] = ", " WHERE [Nummernkreise].[LfdNr] = 1",
             "Nummernkreis für Vorgänge"};
 }
 
-Result<std::uint32_t> draw_and_insert(const InsertProcessRequest& request, const NumberRange& range) {
-    ASSIGN_OR_RETURN(auto session, sql::Session::open());
+// Under the range's table lock: the last number, the process with the next one, the number back.
+Result<std::uint32_t> draw_and_insert(sql::Session& session, const InsertProcessRequest& request,
+                                      const NumberRange& range) {
     ASSIGN_OR_RETURN(auto rows, session.execute({range.read}));
     ASSIGN_OR_RETURN(auto last, sql::single_number(rows));
     if (!last) return internal(range.name + " nicht gefunden");
     if (*last == std::numeric_limits<std::uint32_t>::max()) return internal(range.name + " ist erschöpft");
     const std::uint32_t number = *last + 1;
 
-    RETURN_IF_ERROR(sql::begin(session));
     RETURN_IF_ERROR(session.execute(
         {"INSERT INTO Vorgang (VorgangNr, Datum, Problem, Vereinbarung, Kundentermin, KundenNr, KlassifizierungId, "
          "InternerVermittler, Zusatztext, KundenTermin_bis, VOSteuerNr, versorgungsartnr, MitarbeiterNr, statusnr, "
@@ -58,7 +58,6 @@ Result<std::uint32_t> draw_and_insert(const InsertProcessRequest& request, const
           sql::optional_param(request.customer_appointment_to), sql::optional_param(request.vo_control_number),
           sql::optional_param(request.supply_type_number), sql::optional_param(request.employee_number)}}));
     RETURN_IF_ERROR(session.execute({range.write_prefix + std::to_string(number) + range.write_suffix}));
-    RETURN_IF_ERROR(sql::commit(session));
     return number;
 }
 
@@ -73,7 +72,8 @@ Result<std::uint32_t> insert_process(const InsertProcessRequest& request) {
     ASSIGN_OR_RETURN(const bool per_branch, sql::to_flag(std::string_view(*switches.front().front())));
 
     const NumberRange range = process_range(per_branch, request.branch_nr);
-    return sql::with_counter_lock(range.lock_key, [&] { return draw_and_insert(request, range); });
+    return sql::with_table_locks({range.table},
+                                 [&](sql::Session& session) { return draw_and_insert(session, request, range); });
 }
 
 }  // namespace tessaro::handler

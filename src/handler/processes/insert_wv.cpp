@@ -33,7 +33,7 @@ Result<bool> insert_group(const InsertWvRequest& r, std::uint32_t group_nr) {
         members.push_back(*member);
     }
 
-    return sql::with_table_lock("WVZusatz", [&](sql::Session& session) -> Result<bool> {
+    return sql::with_table_locks({sql::LockedTable::wv_zusatz}, [&](sql::Session& session) -> Result<bool> {
         ASSIGN_OR_RETURN(auto highest, session.execute({"SELECT MAX(WVZusatzNr) FROM WVZusatz"}));
         ASSIGN_OR_RETURN(auto highest_nr, sql::single_number(highest));
         if (highest_nr == std::numeric_limits<std::uint32_t>::max())

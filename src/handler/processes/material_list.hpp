@@ -1,25 +1,22 @@
-// Pieces shared by the material list routes: the service's own locks of an order's running
-// numbers, of an entry and of a stock row, and the answers they share.
-//
-// Lock order: an entry before a stock row; a request holds at most one of each.
+// Pieces shared by the material list routes: the tables they lock and the answers they share.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "error.hpp"
+#include "sql/locked_tables.hpp"
 
 namespace tessaro::handler::material_list {
 
 // Refused changes of a booked entry and bookings in the state the entry already has.
 inline constexpr std::string_view already_booked = "Der Artikel ist bereits gebucht";
 
-// The running numbers (LfdNr) of one order's material list.
-std::string order_lock(std::uint32_t order_nr);
-// One entry (AuftragPosWW.Id) while it is booked, changed or deleted.
-std::string entry_lock(std::uint32_t id);
-// One stock row (ArtikelFiliale) from reading its levels to writing them back.
-std::string stock_lock(std::uint32_t branch_nr, std::uint32_t int_article_nr);
+// The entries (AuftragPosWW): their running numbers per order, and each entry's booked state with
+// what a booking depends on (article, branch, quantity), from the check to the write.
+inline constexpr sql::LockedTable entries_table = sql::LockedTable::auftrag_pos_ww;
+// The stock rows (ArtikelFiliale), from reading their levels to writing them back.
+inline constexpr sql::LockedTable stock_table = sql::LockedTable::artikel_filiale;
 
 // A purchase price as statement text; a price without digits (beyond the single-precision range)
 // is refused with 400 before any statement.

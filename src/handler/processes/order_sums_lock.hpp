@@ -1,15 +1,13 @@
-// The service's own lock over one order's sums: every route that reads an order's positions and
-// writes the sums of its header back holds it from the read to the COMMIT, so two writers of the
-// same order's sums never interleave.
+// The lock over an order's sums: every route that reads an order's positions and writes the sums
+// of its header (or the positions) back locks the positions' table from before the read to the
+// COMMIT, so no two writers of an order's sums interleave, in this process or another.
 //
-//   sql::with_counter_lock(order_sums_key(order_nr), [&] { ... });
+//   sql::with_table_locks({order_sums_table}, [&](sql::Session& session) { ... });
 #pragma once
-#include <cstdint>
-#include <string>
+#include "sql/locked_tables.hpp"
 
 namespace tessaro::handler {
 
-// The counter-lock key of the sums of order `order_nr` ("auftrag/sums/30001").
-inline std::string order_sums_key(std::uint32_t order_nr) { return "auftrag/sums/" + std::to_string(order_nr); }
+inline constexpr sql::LockedTable order_sums_table = sql::LockedTable::auftragsposition;
 
 }  // namespace tessaro::handler

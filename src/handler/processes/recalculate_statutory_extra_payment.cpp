@@ -4,7 +4,6 @@
 
 #include "handler/processes/order_money.hpp"
 #include "handler/processes/order_sums_lock.hpp"
-#include "sql/counter_lock.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -12,8 +11,7 @@ namespace tessaro::handler {
 
 namespace {
 
-Result<bool> recalculate(std::uint32_t order_nr) {
-    ASSIGN_OR_RETURN(auto session, sql::Session::open());
+Result<bool> recalculate(sql::Session& session, std::uint32_t order_nr) {
     ASSIGN_OR_RETURN(auto rows, session.execute({"SELECT AUPosition, Zuzahlung, GPreisBrutto, MWSt_Satz, MWSt_VH0 "
                                                  "FROM Auftragsposition WHERE Auftragsposition.AuftragNr = " +
                                                  std::to_string(order_nr) + " ORDER BY LfdNr ASC"}));
@@ -24,18 +22,17 @@ Result<bool> recalculate(std::uint32_t order_nr) {
     }
 
     const Copayment copayment = statutory_copayment(positions);
-    RETURN_IF_ERROR(sql::begin(session));
     for (const auto& write : copayment.writes)
         RETURN_IF_ERROR(session.execute({copayment_position_update(order_nr, write)}));
     RETURN_IF_ERROR(session.execute({copayment_totals_update(order_nr, copayment.totals)}));
-    RETURN_IF_ERROR(sql::commit(session));
     return true;
 }
 
 }  // namespace
 
 Result<bool> recalculate_statutory_extra_payment(const RecalculateStatutoryExtraPaymentRequest& request) {
-    return sql::with_counter_lock(order_sums_key(request.order_nr), [&] { return recalculate(request.order_nr); });
+    return sql::with_table_locks({order_sums_table},
+                                 [&](sql::Session& session) { return recalculate(session, request.order_nr); });
 }
 
 }  // namespace tessaro::handler

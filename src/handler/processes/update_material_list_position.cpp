@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "handler/processes/material_list.hpp"
-#include "sql/counter_lock.hpp"
 #include "sql/sql.hpp"
+#include "sql/table_lock.hpp"
 
 namespace tessaro::handler {
 
@@ -49,21 +49,23 @@ Result<bool> update_material_list_position(const UpdateMaterialListPositionReque
     const std::string id = std::to_string(request.id);
     update += " WHERE Id=" + id;
 
-    // The entry's lock keeps a booking from running between the check and the change.
-    return sql::with_counter_lock(material_list::entry_lock(request.id), [&]() -> Result<bool> {
-        if (request.int_article_nr || request.branch_nr || request.amount) {
-            ASSIGN_OR_RETURN(auto rows, sql::run({"SELECT Auftragsbestand_flg, IntArtikelNr, FilialeNr, Menge FROM "
-                                                  "AuftragPosWW WHERE Id=" +
-                                                  id}));
-            if (!rows.empty()) {
-                ASSIGN_OR_RETURN(const auto entry, sql::row_to<BookedFields>(rows.front()));
-                if (entry.booked &&
-                    (changes(request.int_article_nr, entry.int_article_nr) ||
-                     changes(request.branch_nr, entry.branch_nr) || changes(request.amount, entry.amount)))
-                    return internal(std::string(material_list::already_booked));
-            }
-        }
+    // A change of what a booking depends on is checked against the booked state and made under
+    // the lock of the entries: no booking runs between the check and the change.
+    if (!request.int_article_nr && !request.branch_nr && !request.amount) {
         RETURN_IF_ERROR(sql::run({update, std::move(params)}));
+        return true;
+    }
+    return sql::with_table_locks({material_list::entries_table}, [&](sql::Session& session) -> Result<bool> {
+        ASSIGN_OR_RETURN(auto rows, session.execute({"SELECT Auftragsbestand_flg, IntArtikelNr, FilialeNr, Menge FROM "
+                                                     "AuftragPosWW WHERE Id=" +
+                                                     id}));
+        if (!rows.empty()) {
+            ASSIGN_OR_RETURN(const auto entry, sql::row_to<BookedFields>(rows.front()));
+            if (entry.booked && (changes(request.int_article_nr, entry.int_article_nr) ||
+                                 changes(request.branch_nr, entry.branch_nr) || changes(request.amount, entry.amount)))
+                return internal(std::string(material_list::already_booked));
+        }
+        RETURN_IF_ERROR(session.execute({update, std::move(params)}));
         return true;
     });
 }
