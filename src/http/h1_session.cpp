@@ -7,26 +7,25 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/system/errc.hpp>
 #include <charconv>
+#include <cstring>
 #include <new>
 #include <optional>
 
+#include "http/read_buffer.hpp"
+#include "http/spare_blocks.hpp"
 #include "http/response_headers.hpp"
+#include "http/transport.hpp"
 #include "metrics.hpp"
 
 namespace tessaro::http {
 namespace beast = boost::beast;
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
-using TlsStream = asio::ssl::stream<tcp::socket>;
 
 namespace {
-
-tcp::socket& socket_of(tcp::socket& stream) { return stream; }
-tcp::socket& socket_of(TlsStream& stream) { return stream.next_layer(); }
 
 void append_number(std::string& out, std::size_t number) {
     char digits[24];
@@ -117,17 +116,51 @@ private:
     bool expect_seen_ = false;
 };
 
+// What a request needs from its first byte until its answer is out; an idle connection holds none
+// of it (taken from the thread's spares).
+struct Exchange {
+    RequestParser parser;
+    Request request;
+    std::string output;  // what the socket has not taken yet of the answer's head (and short body)
+    std::string body;    // a long body being written
+    std::size_t output_at = 0;
+    std::size_t body_at = 0;
+};
+
+struct GiveBack {
+    void operator()(Exchange* exchange) const noexcept {
+        exchange->~Exchange();
+        SpareBlocks<sizeof(Exchange)>::give(exchange);
+    }
+};
+using ExchangePtr = std::unique_ptr<Exchange, GiveBack>;
+
+ExchangePtr take_exchange() {
+    void* block = SpareBlocks<sizeof(Exchange)>::take();
+    try {
+        return ExchangePtr(new (block) Exchange);
+    } catch (...) {
+        SpareBlocks<sizeof(Exchange)>::give(block);
+        throw;
+    }
+}
+
 template <class Stream>
 class H1Session final : public Connection, public std::enable_shared_from_this<H1Session<Stream>> {
 public:
-    H1Session(Stream stream, beast::flat_buffer buffer, std::shared_ptr<const Dispatcher> router, Limits limits,
+    H1Session(Stream stream, std::string_view received, std::shared_ptr<const Dispatcher> router, Limits limits,
               std::shared_ptr<ConnectionSet> connections)
         : stream_(std::move(stream)),
-          buffer_(std::move(buffer)),
           router_(std::move(router)),
           limits_(limits),
           connections_(std::move(connections)),
-          timer_(stream_.get_executor()) {
+          timer_(stream_.get_executor()),
+          read_(this, &H1Session::attempt, &H1Session::read_done) {
+        if (!received.empty()) {
+            auto room = buffer_.prepare(received.size());
+            std::memcpy(room.data(), received.data(), received.size());
+            buffer_.commit(received.size());
+        }
         metrics::connection_opened(metrics::Protocol::http1);
     }
 
@@ -139,10 +172,6 @@ public:
     void start() {
         id_ = connections_->adopt(this->weak_from_this());
         if (auto ending = connections_->ending()) stop(*ending);
-        if constexpr (plain) {
-            beast::error_code ignored;
-            stream_.non_blocking(true, ignored);
-        }
         asio::dispatch(stream_.get_executor(),
                        [self = this->shared_from_this()] { self->guarded([&] { self->read_header(); }); });
     }
@@ -164,7 +193,7 @@ public:
             // Without the token: what has come already is read; the connection closes as soon as
             // it would wait for more, unless that is a whole head with the valid token.
             self->making_room_ = true;
-            if (!self->read_pending_) return;
+            if (!self->read_.pending()) return;
             self->checking_idle_ = true;
             beast::error_code ignored;
             socket_of(self->stream_).cancel(ignored);
@@ -203,7 +232,7 @@ private:
     // completion decides (on_read).
     void close_if_nothing_received() {
         if (!idle_ || closing_) return;
-        if (read_pending_) {
+        if (read_.pending()) {
             checking_idle_ = true;
             beast::error_code ignored;
             socket_of(stream_).cancel(ignored);
@@ -214,11 +243,11 @@ private:
 
     bool nothing_received() { return buffer_.size() == 0 && nothing_waiting(); }
 
-    // No bytes wait in the socket (nor, with TLS, decrypted in the stream).
+    // No bytes wait in the socket (nor, with TLS, in OpenSSL's buffer).
     bool nothing_waiting() {
         beast::error_code ec;
         if constexpr (!plain) {
-            if (SSL_pending(stream_.native_handle()) > 0) return false;
+            if (SSL_has_pending(stream_.native_handle())) return false;
         }
         return socket_of(stream_).available(ec) == 0;
     }
@@ -244,11 +273,24 @@ private:
             set_deadline(Wait::idle, limits_.idle);
         else
             set_deadline(Wait::head, limits_.head);
-        parser_.emplace();
-        parser_->header_limit(64 * 1024);
-        parser_->body_limit(boost::none);
         reading_body_ = false;
+        // The request's state is taken when its first bytes are there.
+        exchange_.reset();
         parse();
+    }
+
+    Exchange& exchange() {
+        if (!exchange_) exchange_ = take_exchange();
+        return *exchange_;
+    }
+
+    RequestParser& parser() {
+        if (!exchange_) {
+            exchange_ = take_exchange();
+            exchange_->parser.header_limit(64 * 1024);
+            exchange_->parser.body_limit(boost::none);
+        }
+        return exchange_->parser;
     }
 
     // Feeds what the buffer holds to the parser and reads more until the head (or, with
@@ -256,34 +298,65 @@ private:
     void parse() {
         while (buffer_.size() > 0) {
             beast::error_code ec;
-            auto used = parser_->put(buffer_.data(), ec);
+            auto& parser = this->parser();
+            auto used = parser.put(buffer_.data(), ec);
             buffer_.consume(used);
             if (ec == beast::http::error::need_more) break;
             if (ec) return parsed(ec);
-            if (reading_body_ ? parser_->is_done() : parser_->is_header_done()) return parsed({});
+            if (reading_body_ ? parser.is_done() : parser.is_header_done()) return parsed({});
             if (used == 0) break;
         }
-        if (reading_body_ ? parser_->is_done() : parser_->is_header_done()) return parsed({});
+        if (exchange_ && (reading_body_ ? exchange_->parser.is_done() : exchange_->parser.is_header_done()))
+            return parsed({});
         read_more();
     }
 
+    // The next bytes come through SocketRead: no buffer is held while nothing has arrived, and no
+    // read is tried that the last one showed would find the socket empty.
     void read_more() {
         if (making_room_ && !authorised_ && nothing_waiting()) return close();
         if (reading_body_ && !closing_) set_body_deadline();
-        read_pending_ = true;
-        auto space = std::clamp<std::size_t>(buffer_.capacity() - buffer_.size(), 512, 65536);
-        // Asio tries the read at once: after an answer that read mostly finds the socket empty
-        // (EAGAIN) and Asio then waits for the reactor. Waiting first (async_wait) would trade that
-        // read for an epoll_ctl re-arming the socket, one system call for another.
-        stream_.async_read_some(buffer_.prepare(space),
-                                [self = this->shared_from_this()](beast::error_code ec, std::size_t size) {
-                                    self->guarded([&] { self->on_read(ec, size); });
-                                });
+        if (buffer_.size() == 0) release_buffer();
+        read_.start(socket_of(stream_), this->shared_from_this());
     }
 
-    void on_read(beast::error_code ec, std::size_t size) {
-        read_pending_ = false;
-        buffer_.commit(size);
+    // Called inside the reactor (SocketRead): reads into the buffer, taking it first if needed.
+    static ReadFound attempt(void* self, beast::error_code& ec) {
+        return static_cast<H1Session*>(self)->attempt_read(ec);
+    }
+
+    ReadFound attempt_read(beast::error_code& ec) noexcept {
+        last_read_ = 0;
+        try {
+            // A head is read into the room the buffer has (a block of the usual size when it has
+            // none); a body in larger reads.
+            std::size_t free = buffer_.capacity() - buffer_.size();
+            std::size_t least = reading_body_ ? body_read / 4 : 1;
+            std::size_t space = free >= least ? free : reading_body_ ? body_read : read_block;
+            auto room = buffer_.prepare(space);
+            auto found = read_some(stream_, room.data(), room.size(), last_read_, ec);
+            buffer_.commit(last_read_);
+            if (found == ReadFound::nothing && buffer_.size() == 0) release_buffer();
+            return found;
+        } catch (const std::bad_alloc&) {
+            ec = make_error_code(boost::system::errc::not_enough_memory);
+            return ReadFound::ended;
+        }
+    }
+
+    static void read_done(void* self, const beast::error_code& ec) {
+        auto& session = *static_cast<H1Session*>(self);
+        session.guarded([&] { session.on_read(ec); });
+    }
+
+    void release_buffer() {
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+    }
+
+    void on_read(beast::error_code ec) {
+        std::size_t size = std::exchange(last_read_, 0);
+        if (ec == boost::system::errc::not_enough_memory) return refused();
         if (std::exchange(checking_idle_, false) && ec == asio::error::operation_aborted && !closing_) {
             if (nothing_received()) return close();
             return read_more();
@@ -298,9 +371,9 @@ private:
             set_deadline(Wait::head, limits_.head);
         }
         if (ec == asio::error::eof) {
-            if (!parser_->got_some()) return parsed(beast::http::error::end_of_stream);
+            if (!exchange_ || !exchange_->parser.got_some()) return parsed(beast::http::error::end_of_stream);
             ec = {};
-            parser_->put_eof(ec);
+            exchange_->parser.put_eof(ec);
             return parsed(ec);
         }
         if (ec) return parsed(ec);
@@ -325,11 +398,12 @@ private:
                 return write(Response{400, {}, {}, {}}, false);
             return close();
         }
-        auto& head = *parser_;
-        request_ = Request{};
-        request_.method = std::move(head.method);
-        request_.target = std::move(head.target);
-        request_.authorization = std::move(head.authorization);
+        auto& head = exchange_->parser;
+        auto& request = exchange_->request;
+        request = Request{};
+        request.method = std::move(head.method);
+        request.target = std::move(head.target);
+        request.authorization = std::move(head.authorization);
         head_request_ = head.verb == beast::http::verb::head;
         keep_alive_ = head.keep_alive();
         answered_ = false;
@@ -339,31 +413,26 @@ private:
         request_deadline_ = std::chrono::steady_clock::now() + limits_.request_time;
         set_deadline_at(Wait::request, request_deadline_);
 
-        auto admission = router_->admit(request_);
+        auto admission = router_->admit(request);
         if (admission.authorised) authorised_ = true;
         set_idle(false);
-        bool has_body = parser_->chunked() || (parser_->content_length() && *parser_->content_length() > 0);
-        if (admission.takes_body && parser_->content_length() && *parser_->content_length() > limits_.body) {
-            request_.body_state = BodyState::too_large;
+        bool has_body = head.chunked() || (head.content_length() && *head.content_length() > 0);
+        if (admission.takes_body && head.content_length() && *head.content_length() > limits_.body) {
+            request.body_state = BodyState::too_large;
             keep_alive_ = false;
             return dispatch();
         }
         // No body wanted, or none read without the token: the router answers from the head.
         if (!admission.takes_body || !admission.authorised) {
-            request_.body_state = BodyState::skipped;
-            if (has_body && !parser_->is_done()) keep_alive_ = false;  // the unread body ends the connection
+            request.body_state = BodyState::skipped;
+            if (has_body && !head.is_done()) keep_alive_ = false;  // the unread body ends the connection
             return dispatch();
         }
-        parser_->body_limit(limits_.body);
+        head.body_limit(limits_.body);
         // An HTTP/1.0 client's expectation is ignored: it gets no interim answer (RFC 9110, 10.1.1).
-        if (head.expects_continue && head.version >= 11 && !parser_->is_done()) {
-            auto continue_ = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
-            asio::async_write(stream_, asio::buffer(*continue_),
-                              [self = this->shared_from_this(), continue_](beast::error_code ec, std::size_t) {
-                                  if (ec) return self->close();
-                                  self->guarded([&] { self->read_body(); });
-                              });
-            return;
+        if (head.expects_continue && head.version >= 11 && !head.is_done()) {
+            constexpr std::string_view interim = "HTTP/1.1 100 Continue\r\n\r\n";
+            return send(interim, {}, After::interim);
         }
         read_body();
     }
@@ -377,19 +446,20 @@ private:
         if (answered_) return;  // cut off by the time limit meanwhile: the 408 ends the connection
         reading_body_ = false;
         set_deadline_at(Wait::request, request_deadline_);
+        auto& request = exchange_->request;
         if (ec == beast::http::error::body_limit) {
-            request_.body_state = BodyState::too_large;
+            request.body_state = BodyState::too_large;
             keep_alive_ = false;
         } else if (ec == boost::system::errc::not_enough_memory) {
-            request_.body_state = BodyState::refused;
-            request_.body = std::string();
+            request.body_state = BodyState::refused;
+            request.body = std::string();
             keep_alive_ = false;
         } else if (ec) {
-            request_.body_state = BodyState::failed;
-            request_.body_error = "error reading a body from connection: " + ec.message();
+            request.body_state = BodyState::failed;
+            request.body_error = "error reading a body from connection: " + ec.message();
             keep_alive_ = false;
         } else {
-            request_.body = std::move(parser_->body);
+            request.body = std::move(exchange_->parser.body);
         }
         dispatch();
     }
@@ -397,7 +467,8 @@ private:
     // The answer comes on this connection's strand: at once when the router answers on it, as
     // the front steps and the service routes do.
     void dispatch() {
-        router_->dispatch(std::move(request_), [self = this->shared_from_this(),
+        if (buffer_.size() == 0) release_buffer();  // held again when the next request comes
+        router_->dispatch(std::move(exchange_->request), [self = this->shared_from_this(),
                                                 generation = generation_](Response response) mutable {
             auto executor = self->stream_.get_executor();
             asio::dispatch(executor, [self = std::move(self), generation, response = std::move(response)]() mutable {
@@ -456,52 +527,90 @@ private:
         write(Response{408, {}, {}, {}}, false);
     }
 
+    // What follows when the bytes being written are out.
+    enum class After { answer, last_answer, interim };
+
     void write(Response response, bool keep_alive) {
         answered_ = true;
         keep_alive = keep_alive && !stopping_;
-        output_.clear();
-        append_head(output_, response, keep_alive);
-        body_.clear();
-        // A short body joins the head (one buffer: one TLS record); a long one (a download) is
-        // sent from where it is instead of being copied behind the head.
-        if (!head_request_) {
-            if (response.body.size() <= joined_body)
-                output_ += response.body;
-            else
-                body_ = std::move(response.body);
-        }
+        // The head is made in a buffer of the thread; a short body joins it (one buffer: one TLS
+        // record); a long one (a download) is sent from where it is instead of being copied.
+        thread_local std::string head;
+        head.clear();
+        append_head(head, response, keep_alive);
+        auto& exchange = this->exchange();
+        bool separate = !head_request_ && response.body.size() > joined_body;
+        if (separate)
+            exchange.body = std::move(response.body);
+        else if (!head_request_)
+            head += response.body;
+        send(head, exchange.body, keep_alive ? After::answer : After::last_answer);
+    }
+
+    // Writes `first` then `second` (the session's body_, or nothing). Usually the socket takes all
+    // at once; what it does not take is kept in the session until it does.
+    void send(std::string_view first, std::string_view second, After after) {
+        after_ = after;
         std::size_t written = 0;
-        if constexpr (plain) {
-            // Usually the whole answer fits into the socket's buffer at once.
-            if (depth_ < max_depth) {
-                beast::error_code ec;
-                written = stream_.write_some(answer_from(0), ec);
-                if (ec && ec != asio::error::would_block) return close();
-                if (written == output_.size() + body_.size()) {
-                    ++depth_;
-                    written_all(keep_alive);
-                    --depth_;
-                    return;
-                }
+        if (depth_ < max_depth) {
+            beast::error_code ec;
+            std::array<asio::const_buffer, 2> buffers{asio::buffer(first), asio::buffer(second)};
+            written = write_some(stream_, buffers, ec);
+            if (ec && ec != asio::error::would_block) return close();
+            if (written == first.size() + second.size()) {
+                ++depth_;
+                written_all();
+                --depth_;
+                return;
             }
         }
-        asio::async_write(stream_, answer_from(written),
-                          [self = this->shared_from_this(), keep_alive](beast::error_code ec, std::size_t) {
-                              if (ec) return self->close();
-                              self->guarded([&] { self->written_all(keep_alive); });
-                          });
+        auto& exchange = this->exchange();
+        exchange.output.assign(first.substr(std::min(written, first.size())));
+        exchange.output_at = 0;
+        exchange.body_at = written > first.size() ? written - first.size() : 0;
+        if (depth_ >= max_depth && written == 0) {
+            // Answers given at once to pipelined requests: the next is written from the event loop.
+            asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->write_rest(); });
+            return;
+        }
+        wait_for_room();
     }
 
-    // What is left of the answer (head, then a body of its own) after its first `written` bytes.
-    std::array<asio::const_buffer, 2> answer_from(std::size_t written) const {
-        if (written < output_.size()) return {asio::buffer(output_) + written, asio::buffer(body_)};
-        return {asio::buffer(body_) + (written - output_.size()), asio::const_buffer()};
+    void wait_for_room() {
+        wait_to_write(stream_, [self = this->shared_from_this()](beast::error_code ec) {
+            if (ec) return self->close();
+            self->guarded([&] { self->write_rest(); });
+        });
     }
 
-    void written_all(bool keep_alive) {
-        body_ = std::string();  // a download's memory goes at once, not with the next answer
-        if (!keep_alive) return close_after_answer();
-        read_header();
+    void write_rest() {
+        beast::error_code ec;
+        auto& exchange = this->exchange();
+        std::array<asio::const_buffer, 2> buffers{asio::buffer(exchange.output) + exchange.output_at,
+                                                  asio::buffer(exchange.body) + exchange.body_at};
+        std::size_t left = bytes_in(buffers);
+        std::size_t written = write_some(stream_, buffers, ec);
+        if (ec && ec != asio::error::would_block) return close();
+        if (written == left) {
+            exchange.output = std::string();
+            return written_all();
+        }
+        std::size_t from_output = std::min(written, exchange.output.size() - exchange.output_at);
+        exchange.output_at += from_output;
+        exchange.body_at += written - from_output;
+        wait_for_room();
+    }
+
+    void written_all() {
+        if (after_ != After::interim) exchange_.reset();  // a download's memory goes at once
+        switch (after_) {
+            case After::interim:
+                return read_body();
+            case After::last_answer:
+                return close_after_answer();
+            case After::answer:
+                return read_header();
+        }
     }
 
     // The answer is out, but the client may still be sending (e.g. the rest of a body over the
@@ -518,7 +627,7 @@ private:
         timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
             if (!ec) self->close();
         });
-        if (!read_pending_) read_more();
+        if (!read_.pending()) read_more();
     }
 
     void close() {
@@ -530,31 +639,33 @@ private:
         socket.close(ignored);
     }
 
-    // Answers on plain sockets are written directly when the socket takes them at once; nested
-    // calls (pipelined requests answered at once) are bounded by max_depth, then Asio writes.
     static constexpr bool plain = std::is_same_v<Stream, tcp::socket>;
+    // Answers written at once (pipelined requests answered at once) nest at most this deep; the
+    // next is then written from the event loop.
     static constexpr int max_depth = 8;
     // Bodies up to this size are copied behind the head; longer ones are written from their own string.
     static constexpr std::size_t joined_body = 16 * 1024;
+    // What one read of a body takes at most.
+    static constexpr std::size_t body_read = 64 * 1024;
 
     Stream stream_;
-    beast::flat_buffer buffer_;
+    ReadBuffer buffer_;
     std::shared_ptr<const Dispatcher> router_;
     Limits limits_;
     std::shared_ptr<ConnectionSet> connections_;
     asio::steady_timer timer_;
+    SocketRead read_;
     Wait wait_ = Wait::head;
     std::chrono::steady_clock::time_point deadline_;
     std::chrono::steady_clock::time_point request_deadline_;
     std::chrono::steady_clock::time_point armed_for_;
     unsigned arms_ = 0;
     std::size_t served_ = 0;
-    std::optional<RequestParser> parser_;
-    Request request_;
-    std::string output_;  // the answer's head, and a short body
-    std::string body_;    // a long body
+    std::size_t last_read_ = 0;  // bytes the last read attempt took
+    ExchangePtr exchange_;  // while a request is read, handled or answered
     std::size_t id_ = 0;
     unsigned generation_ = 0;
+    After after_ = After::answer;
     bool head_request_ = false;
     bool keep_alive_ = true;
     bool answered_ = false;
@@ -564,7 +675,6 @@ private:
     bool reading_body_ = false;
     bool timer_armed_ = false;
     bool closing_ = false;
-    bool read_pending_ = false;
     bool checking_idle_ = false;  // a read was cancelled to see whether a request has come
     bool authorised_ = false;     // a request head with the valid token has come
     bool making_room_ = false;    // asked to make room before the token was shown
@@ -573,19 +683,21 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Connection> serve_h1(tcp::socket socket, beast::flat_buffer buffer,
+std::shared_ptr<Connection> serve_h1(tcp::socket socket, const beast::flat_buffer& received,
                                      std::shared_ptr<const Dispatcher> router, const Limits& limits,
                                      const std::shared_ptr<ConnectionSet>& connections) {
-    auto session = std::make_shared<H1Session<tcp::socket>>(std::move(socket), std::move(buffer), std::move(router),
-                                                            limits, connections);
+    auto bytes = received.data();
+    auto session = std::make_shared<H1Session<tcp::socket>>(
+        std::move(socket), std::string_view(static_cast<const char*>(bytes.data()), bytes.size()), std::move(router),
+        limits, connections);
     session->start();
     return session;
 }
 
-std::shared_ptr<Connection> serve_h1(TlsStream stream, std::shared_ptr<const Dispatcher> router,
-                                     const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
-    auto session = std::make_shared<H1Session<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router),
-                                                          limits, connections);
+std::shared_ptr<Connection> serve_h1(TlsSocket stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,
+                                     const std::shared_ptr<ConnectionSet>& connections) {
+    auto session =
+        std::make_shared<H1Session<TlsSocket>>(std::move(stream), std::string_view(), std::move(router), limits, connections);
     session->start();
     return session;
 }

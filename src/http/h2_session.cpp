@@ -7,7 +7,6 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/beast/core/string.hpp>
 #include <charconv>
 #include <cstring>
@@ -19,18 +18,15 @@
 #include <vector>
 
 #include "http/response_headers.hpp"
+#include "http/transport.hpp"
 #include "metrics.hpp"
 
 namespace tessaro::http {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
-using TlsStream = asio::ssl::stream<tcp::socket>;
 
 namespace {
-
-tcp::socket& socket_of(tcp::socket& stream) { return stream; }
-tcp::socket& socket_of(TlsStream& stream) { return stream.next_layer(); }
 
 constexpr std::size_t read_size = 16 * 1024;
 constexpr std::size_t write_batch = 64 * 1024;  // bytes gathered from the session before one write
@@ -736,19 +732,55 @@ public:
     H2Transport(Stream stream, beast::flat_buffer buffer, std::shared_ptr<const Dispatcher> router,
                 const Limits& limits, std::shared_ptr<ConnectionSet> connections)
         : H2Session(stream.get_executor(), std::move(buffer), std::move(router), limits, std::move(connections)),
-          stream_(std::move(stream)) {}
+          stream_(std::move(stream)),
+          read_(this, &H2Transport::attempt, &H2Transport::read_done) {}
 
 private:
-    std::shared_ptr<H2Transport> self() { return std::static_pointer_cast<H2Transport>(shared_from_this()); }
-
+    // Through SocketRead: no read is tried that the last one showed would find the socket empty.
     void async_read_some(asio::mutable_buffer buffer) override {
-        stream_.async_read_some(buffer,
-                                [self = self()](beast::error_code ec, std::size_t size) { self->on_read(ec, size); });
+        into_ = buffer;
+        read_.start(socket_of(stream_), shared_from_this());
     }
 
+    static ReadFound attempt(void* self, beast::error_code& ec) {
+        auto& transport = *static_cast<H2Transport*>(self);
+        return read_some(transport.stream_, transport.into_.data(), transport.into_.size(), transport.got_, ec);
+    }
+
+    static void read_done(void* self, const beast::error_code& ec) {
+        auto& transport = *static_cast<H2Transport*>(self);
+        transport.on_read(ec, std::exchange(transport.got_, 0));
+    }
+
+    // Written at once when the socket takes it; the next write the session asks for on completion
+    // is taken in the same loop (no nesting).
     void async_write(asio::const_buffer buffer) override {
-        asio::async_write(stream_, buffer,
-                          [self = self()](beast::error_code ec, std::size_t) { self->on_written(ec); });
+        pending_ = buffer;
+        if (in_write_loop_) {
+            again_ = true;
+            return;
+        }
+        write_loop();
+    }
+
+    void write_loop() {
+        in_write_loop_ = true;
+        do {
+            again_ = false;
+            beast::error_code ec;
+            std::array<asio::const_buffer, 1> buffers{pending_};
+            pending_ += write_some(stream_, buffers, ec);
+            if (ec == asio::error::would_block || (!ec && pending_.size() > 0)) {
+                in_write_loop_ = false;
+                wait_to_write(stream_, [self = shared_from_this(), this](beast::error_code ec) {
+                    if (ec) return on_written(ec);
+                    write_loop();
+                });
+                return;
+            }
+            on_written(ec);
+        } while (again_);
+        in_write_loop_ = false;
     }
 
     void shutdown_send() override {
@@ -764,6 +796,12 @@ private:
     }
 
     Stream stream_;
+    SocketRead read_;
+    asio::mutable_buffer into_;
+    std::size_t got_ = 0;
+    asio::const_buffer pending_;
+    bool in_write_loop_ = false;
+    bool again_ = false;
 };
 
 }  // namespace
@@ -777,9 +815,9 @@ std::shared_ptr<Connection> serve_h2(tcp::socket socket, beast::flat_buffer buff
     return session;
 }
 
-std::shared_ptr<Connection> serve_h2(TlsStream stream, std::shared_ptr<const Dispatcher> router,
+std::shared_ptr<Connection> serve_h2(TlsSocket stream, std::shared_ptr<const Dispatcher> router,
                                      const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
-    auto session = std::make_shared<H2Transport<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router),
+    auto session = std::make_shared<H2Transport<TlsSocket>>(std::move(stream), beast::flat_buffer(), std::move(router),
                                                             limits, connections);
     session->start();
     return session;

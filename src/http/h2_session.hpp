@@ -1,11 +1,11 @@
 // HTTP/2 over a plain (prior knowledge) or TLS (ALPN "h2") stream; libnghttp2 does the framing.
 #pragma once
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <memory>
 
 #include "http/server.hpp"
+#include "http/tls_socket.hpp"
 
 namespace tessaro::http {
 
@@ -18,7 +18,7 @@ std::shared_ptr<Connection> serve_h2(boost::asio::ip::tcp::socket socket, boost:
               const std::shared_ptr<ConnectionSet>& connections);
 
 // Serves HTTP/2 on a TLS stream whose handshake is done.
-std::shared_ptr<Connection> serve_h2(boost::asio::ssl::stream<boost::asio::ip::tcp::socket> stream, std::shared_ptr<const Dispatcher> router,
-              const Limits& limits, const std::shared_ptr<ConnectionSet>& connections);
+std::shared_ptr<Connection> serve_h2(TlsSocket stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,
+                                     const std::shared_ptr<ConnectionSet>& connections);
 
 }  // namespace tessaro::http

@@ -3,7 +3,6 @@
 #include <openssl/ssl.h>
 #include <sys/resource.h>
 #include <boost/asio/ssl/context.hpp>
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -21,6 +20,7 @@
 #include "http/h1_session.hpp"
 #include "http/h2_session.hpp"
 #include "http/response_headers.hpp"
+#include "http/tls_socket.hpp"
 #include "log.hpp"
 
 namespace tessaro::http {
@@ -384,12 +384,8 @@ public:
                std::shared_ptr<ConnectionSet> connections)
         : Opening(std::move(router), limits, std::move(connections)),
           context_(std::move(context)),
-          stream_(std::move(socket), *context_),
-          timer_(stream_.get_executor()) {
-        // Asio lets OpenSSL free its record buffers whenever they are empty, which costs two
-        // large allocations per request on a busy connection; they are kept instead.
-        SSL_clear_mode(stream_.native_handle(), SSL_MODE_RELEASE_BUFFERS);
-    }
+          stream_(std::move(socket), context_->native_handle()),
+          timer_(stream_.get_executor()) {}
 
     void start() {
         id_ = connections_->add(weak_from_this());
@@ -399,8 +395,7 @@ public:
             self->timer_.async_wait([self](beast::error_code ec) {
                 if (!ec) self->close();  // too slow: the handshake fails
             });
-            self->stream_.async_handshake(asio::ssl::stream_base::server,
-                                          [self](beast::error_code ec) { self->on_handshake(ec); });
+            self->handshake();
         });
     }
 
@@ -422,6 +417,17 @@ public:
     }
 
 private:
+    // Steps of the handshake as the client's messages arrive, each waiting for the socket it needs.
+    void handshake() {
+        auto ec = stream_.handshake();
+        if (ec != asio::error::would_block) return on_handshake(ec);
+        stream_.socket().async_wait(stream_.wants_write() ? tcp::socket::wait_write : tcp::socket::wait_read,
+                                    [self = shared_from_this()](beast::error_code ec) {
+                                        if (ec) return self->on_handshake(ec);
+                                        self->handshake();
+                                    });
+    }
+
     void on_handshake(beast::error_code ec) {
         timer_.cancel();
         if (ec) return close();  // this client only
@@ -435,12 +441,12 @@ private:
 
     void close() {
         beast::error_code ignored;
-        stream_.next_layer().close(ignored);
+        stream_.socket().close(ignored);
         leave();
     }
 
     std::shared_ptr<asio::ssl::context> context_;
-    asio::ssl::stream<tcp::socket> stream_;
+    TlsSocket stream_;
     asio::steady_timer timer_;
 };
 
@@ -524,7 +530,7 @@ private:
         h2 = h2 || seen.starts_with(h2_preface.substr(0, h2_request_line));
         timer_.cancel();
         hand_over(h2 ? serve_h2(std::move(socket_), std::move(buffer_), router_, limits_, connections_)
-                     : serve_h1(std::move(socket_), std::move(buffer_), router_, limits_, connections_));
+                     : serve_h1(std::move(socket_), buffer_, router_, limits_, connections_));
     }
 
     void close() {

@@ -492,6 +492,10 @@ Reply request(const Call& call) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (call.http_version) curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, call.http_version);
     if (!call.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, call.ca_file.c_str());
+    if (call.max_send_speed)
+        curl_easy_setopt(curl, CURLOPT_MAX_SEND_SPEED_LARGE, static_cast<curl_off_t>(call.max_send_speed));
+    if (call.max_recv_speed)
+        curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(call.max_recv_speed));
     CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);

@@ -173,6 +173,9 @@ struct Call {
     long http_version = 0;             // a CURL_HTTP_VERSION_* value; 0: libcurl's default
     std::string ca_file;               // for https
     long timeout_ms = 30000;
+    // Bytes per second at most that the client sends and reads (0: as fast as it can).
+    long max_send_speed = 0;
+    long max_recv_speed = 0;
 };
 
 Reply request(const Call& call);
