@@ -39,6 +39,9 @@ LOAD_CPU=${LOAD_CPU:-1}             # the load generators run here
 COUNT_REQUESTS=${COUNT_REQUESTS:-5000}
 COUNT_CONNECTIONS=${COUNT_CONNECTIONS:-8}
 IDLE_CONNECTIONS=${IDLE_CONNECTIONS:-5000}
+UPLOADS=${UPLOADS:-4}
+UPLOAD_MIB=${UPLOAD_MIB:-30}
+SERVER_CPUS=${SERVER_CPUS:-0-$(( $(nproc) - 1 ))}  # where tessaro runs for the memory and upload parts
 
 for tool in wrk h2load nginx openssl taskset; do
   command -v "$tool" >/dev/null || { echo "frontend.sh: $tool is missing (scripts/install-deps)" >&2; exit 1; }
@@ -340,4 +343,48 @@ if part memory; then
     printf '%-10s %-8s %14s %22s\n' "$protocol" tessaro "$idle_mib" "$loaded_mib"
     stop_server
   done
+fi
+
+# Uploads: UPLOADS requests to /files/upload at once, each UPLOAD_MIB MiB of content (its base64
+# text in the JSON body), over HTTP/1.1 on a fresh sandbox database. The service's peak RSS above
+# its RSS before them (VmHWM after clear_refs) beside the content they carry together, and its RSS
+# a moment after the last answer beside the one before. nginx has no counterpart (it does not
+# decode the body).
+if part uploads; then
+  driver=${SANDBOX_DRIVER:-$(dirname "$TESSARO")/sandbox/libtessaro_sandbox_odbc.so}
+  [ -f "$driver" ] || { echo "frontend.sh: the sandbox driver $driver is missing (make bench)" >&2; exit 1; }
+  dir="$work/uploads"; rm -rf "$dir"; mkdir -p "$dir"
+  port=$(free_port)
+  "$PWD/scripts/sandbox-db" "$dir/sandbox.db"
+  printf '{"db_driver_name":"%s","db_ip":"localhost","db_port":"5000","db_name":"%s","db_user":"sa","db_pw":"","rest_ip":"127.0.0.1","rest_port":"%s","token":"%s"}' \
+    "$driver" "$dir/sandbox.db" "$port" "$TOKEN" >"$dir/config.json"
+  head -c "$((UPLOAD_MIB << 20))" /dev/urandom >"$work/content.bin"
+  { printf '{"identifier":"KUN","int_nr":10001,"employee_number":1,"filename":"gross.bin","description":"Benchmark","base64":"'
+    base64 -w0 "$work/content.bin"; printf '"}'; } >"$work/upload.json"
+  (cd "$dir" && exec taskset -c "$SERVER_CPUS" "$TESSARO" >"$dir/output.txt" 2>&1) &
+  server_pid=$!
+  wait_port "$port"
+  upload() {
+    on_load_cpu curl -sS -o "$work/upload.$1" -w '%{http_code}' -H "Authorization: Bearer $TOKEN" \
+      --data-binary "@$work/upload.json" "http://127.0.0.1:$port/files/upload"
+  }
+  [ "$(upload warm)" = 200 ] || { echo "frontend.sh: upload failed: $(head -c 300 "$work/upload.warm")" >&2; exit 1; }
+  sleep 1
+  before=$(awk '/^VmRSS:/ {print $2}' "/proc/$server_pid/status")
+  echo 5 >"/proc/$server_pid/clear_refs"
+  for i in $(seq 1 "$UPLOADS"); do upload "$i" >"$work/status.$i" & done
+  wait $(jobs -p | grep -v "^$server_pid$") 2>/dev/null || true
+  for i in $(seq 1 "$UPLOADS"); do
+    [ "$(cat "$work/status.$i")" = 200 ] || { echo "frontend.sh: upload $i failed: $(head -c 300 "$work/upload.$i")" >&2; exit 1; }
+  done
+  peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$server_pid/status")
+  sleep 1
+  after=$(awk '/^VmRSS:/ {print $2}' "/proc/$server_pid/status")
+  stop_server
+  echo
+  echo "uploads: $UPLOADS x /files/upload of $UPLOAD_MIB MiB at once (HTTP/1.1, body $(( $(stat -c %s "$work/upload.json") >> 20 )) MiB each); tessaro on processors $SERVER_CPUS"
+  awk -v b="$before" -v p="$peak" -v a="$after" -v n="$UPLOADS" -v m="$UPLOAD_MIB" 'BEGIN {
+    content = n * m
+    printf "  RSS before %.1f MiB; peak %.1f MiB above it = %.2f x the content (%d MiB); %.1f MiB after (%+.1f MiB)\n",
+      b / 1024, (p - b) / 1024, (p - b) / 1024 / content, content, a / 1024, (a - b) / 1024 }'
 fi

@@ -123,6 +123,8 @@ bool read_value(Reader& r, T& out) {
         return false;
     } else if constexpr (std::is_same_v<T, std::string>) {
         return r.read_string(out);
+    } else if constexpr (std::is_same_v<T, Text>) {
+        return r.read_text(out);
     } else if constexpr (std::is_same_v<T, bool>) {
         return r.read_bool(out);
     } else if constexpr (std::is_same_v<T, float>) {

@@ -46,7 +46,7 @@ struct unlabelled_type : std::false_type {};
 // The spelling clients display for a member type.
 template <class T>
 constexpr std::string_view type_name() {
-    if constexpr (std::is_same_v<T, std::string>)
+    if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, Text>)
         return "string";
     else if constexpr (std::is_same_v<T, std::uint32_t>)
         return "u32";

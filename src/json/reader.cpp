@@ -889,6 +889,19 @@ bool Reader::read_string(std::string& out) {
     return true;
 }
 
+bool Reader::read_text(Text& out) {
+    const int c = skip_white();
+    if (c < 0) return peek_error(Code::eof_value);
+    if (c != '"') return invalid_type("a string");
+    ++index_;
+    std::string_view s;
+    if (!parse_str(s)) return false;
+    // Without escapes parse_str answers a view into the text itself, else one into its scratch.
+    const bool in_text = s.empty() || (s.data() >= data_ && s.data() + s.size() <= data_ + size_);
+    out = in_text && !s.empty() ? Text::borrowed(s) : Text(std::string(s));
+    return true;
+}
+
 bool Reader::read_bool(bool& out) {
     const int c = skip_white();
     if (c < 0) return peek_error(Code::eof_value);

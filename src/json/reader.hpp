@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "json/record.hpp"
+
 namespace tessaro::json::detail {
 
 class Reader {
@@ -22,6 +24,8 @@ public:
 
     // Scalars.
     bool read_string(std::string& out);
+    // A string that refers to the text where it holds it without escapes (see Text).
+    bool read_text(Text& out);
     bool read_bool(bool& out);
     bool read_unsigned(std::uint64_t& out, std::uint64_t max, std::string_view expected);
     bool read_signed(std::int64_t& out, std::int64_t min, std::int64_t max, std::string_view expected);

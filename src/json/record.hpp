@@ -35,6 +35,29 @@ struct Raw {
     bool operator==(const Raw&) const = default;
 };
 
+// A string member read without a copy where the request's text holds it as it is (without escapes):
+// it then refers to that text, which must outlive it (a handler's request record does: the body
+// stays until the handler returns), so that a large value (a file's base64 text) is not held twice.
+// A string with escapes is held unescaped.
+class Text {
+public:
+    Text() = default;
+    explicit Text(std::string held) : held_(std::move(held)), own_(true) {}
+    static Text borrowed(std::string_view text) {
+        Text borrowed;
+        borrowed.view_ = text;
+        return borrowed;
+    }
+    std::string_view view() const { return own_ ? std::string_view(held_) : view_; }
+    operator std::string_view() const { return view(); }
+    bool operator==(const Text& other) const { return view() == other.view(); }
+
+private:
+    std::string_view view_;
+    std::string held_;
+    bool own_ = false;
+};
+
 // The JSON name of a described member.
 constexpr std::string_view member_name(std::string_view cpp_name) {
     if (!cpp_name.empty() && cpp_name.back() == '_') cpp_name.remove_suffix(1);

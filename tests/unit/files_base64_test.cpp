@@ -103,5 +103,42 @@ TEST(Base64, DecodesInItsOwnBuffer) {
     EXPECT_EQ(text, "Zm9vYmF=");
 }
 
+// Decoded in pieces into a sink: texts across the pieces of 256 KiB of text, with and without
+// padding, come out whole and in order; a refused text reaches no sink; a failing sink ends it.
+TEST(Base64, DecodesPieceByPieceIntoASink) {
+    for (std::size_t length : {std::size_t{0}, std::size_t{2}, std::size_t{196608}, std::size_t{196609},
+                               std::size_t{3 * 196608 + 1}}) {
+        std::string bytes(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 13 + i / 241);
+        const std::string text = base64_encode(bytes);
+        auto checked = checked_base64(text);
+        ASSERT_TRUE(checked) << length;
+        std::string out;
+        std::size_t pieces = 0;
+        auto decoded = base64_decode(*checked, [&](std::string_view piece) -> Result<void> {
+            EXPECT_LE(piece.size(), std::size_t{196608});
+            out += piece;
+            ++pieces;
+            return {};
+        });
+        ASSERT_TRUE(decoded) << length;
+        EXPECT_EQ(out == bytes, true) << length;
+        EXPECT_EQ(pieces, (text.size() + 262143) / 262144) << length;
+    }
+    auto refused = checked_base64("Zm9v YmFy");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text, "Invalid symbol 32, offset 4.");
+
+    const std::string text = base64_encode(std::string(600000, 'y'));
+    int calls = 0;
+    auto failed = base64_decode(*checked_base64(text), [&](std::string_view) -> Result<void> {
+        ++calls;
+        return internal("No space left on device (os error 28)");
+    });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().text, "No space left on device (os error 28)");
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace tessaro::handler::files

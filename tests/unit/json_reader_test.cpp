@@ -253,6 +253,12 @@ TEST(JsonReader, FloatMembersAcceptAnyNumber) {
     EXPECT_TRUE(std::isinf(big->price));
 }
 
+struct Case_text {
+    std::string_view json;
+    std::string text;
+    bool borrowed;
+};
+
 TEST(JsonReader, StringEscapes) {
     struct Case {
         const char* json;
@@ -272,6 +278,29 @@ TEST(JsonReader, StringEscapes) {
         ASSERT_EQ(r->size(), 1u);
         EXPECT_EQ((*r)[0], c.text) << c.json;
     }
+}
+
+// A Text member refers to the request's text where the string has no escapes; with escapes it
+// holds the unescaped string. Either reads as the same value a std::string member would.
+TEST(JsonReader, TextMembersReferToTheTextUnlessEscaped) {
+    const Case_text cases[] = {
+        {R"(["plain"])", "plain", true},
+        {R"([""])", "", false},
+        {R"(["a\/b"])", "a/b", false},
+        {R"(["\u00e9t\u00e9"])", "\xC3\xA9t\xC3\xA9", false},
+    };
+    for (const auto& c : cases) {
+        auto r = json::decode<std::vector<json::Text>>(c.json);
+        ASSERT_TRUE(r) << c.json << ": " << r.error();
+        ASSERT_EQ(r->size(), 1u);
+        const std::string_view value = (*r)[0];
+        EXPECT_EQ(value, c.text) << c.json;
+        const bool in_text = value.data() >= c.json.data() && value.data() < c.json.data() + c.json.size();
+        EXPECT_EQ(in_text, c.borrowed) << c.json;
+    }
+    auto failed = json::decode<std::vector<json::Text>>("[7]");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "invalid type: integer `7`, expected a string at line 1 column 2");
 }
 
 // ---- encoding ----------------------------------------------------------------------------

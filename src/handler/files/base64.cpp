@@ -119,4 +119,25 @@ Result<void> base64_decode_in_place(std::string& text) {
     return {};
 }
 
+Result<Base64Text> checked_base64(std::string_view text) {
+    if (auto fault = base64_fault(text)) return internal(std::move(*fault));
+    return Base64Text(text);
+}
+
+Result<void> base64_decode(const Base64Text& checked, const std::function<Result<void>(std::string_view)>& sink) {
+    const std::string_view text = checked.text();
+    std::vector<unsigned char> scratch(text_piece / 4 * 3);
+    for (std::size_t at = 0; at < text.size(); at += text_piece) {
+        const std::size_t n = std::min(text_piece, text.size() - at);
+        const int decoded = EVP_DecodeBlock(scratch.data(), reinterpret_cast<const unsigned char*>(text.data() + at),
+                                            static_cast<int>(n));
+        if (decoded < 0) return internal("Invalid base64 text");
+        // EVP_DecodeBlock writes a zero byte for each '=' (which ends the last piece only).
+        const std::size_t padding = at + n == text.size() ? padding_of(text) : 0;
+        RETURN_IF_ERROR(
+            sink(std::string_view(reinterpret_cast<const char*>(scratch.data()), static_cast<std::size_t>(decoded) - padding)));
+    }
+    return {};
+}
+
 }  // namespace tessaro::handler::files

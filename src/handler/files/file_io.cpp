@@ -133,10 +133,15 @@ Result<std::string> read_whole(const At& file_at) {
     return content;
 }
 
-Result<void> write_replacing(const At& target, std::string_view bytes) {
-    auto temporary = write_temporary(target, [&](int fd) { return write_all(fd, bytes); });
+Result<void> write_replacing(const At& target, const Fill& fill) {
+    auto temporary =
+        write_temporary(target, [&](int fd) { return fill([fd](std::string_view bytes) { return write_all(fd, bytes); }); });
     if (!temporary) return std::unexpected(std::move(temporary.error()));
     return replace_with(*temporary, target);
+}
+
+Fill whole(std::string_view bytes) {
+    return [bytes](const Sink& sink) { return sink(bytes); };
 }
 
 }  // namespace
@@ -195,11 +200,13 @@ Result<std::string> read_regular_file(const fs::path& path) { return read_whole(
 Result<std::string> read_regular_file(const Place& place) { return read_whole(at(place)); }
 
 Result<void> write_file_replacing(const fs::path& path, std::string_view bytes) {
-    return write_replacing(at(path), bytes);
+    return write_replacing(at(path), whole(bytes));
 }
 Result<void> write_file_replacing(const Place& place, std::string_view bytes) {
-    return write_replacing(at(place), bytes);
+    return write_replacing(at(place), whole(bytes));
 }
+Result<void> write_file_replacing(const fs::path& path, const Fill& fill) { return write_replacing(at(path), fill); }
+Result<void> write_file_replacing(const Place& place, const Fill& fill) { return write_replacing(at(place), fill); }
 
 Result<void> copy_file_replacing(const Place& from, const Place& to) {
     struct stat status {};
@@ -226,7 +233,13 @@ Result<void> rename_file(const Place& from, const Place& to) { return rename_at(
 
 Result<std::string> write_file_new(const fs::path& directory, const std::function<std::string(std::uint64_t)>& name,
                                    std::string_view bytes) {
-    auto temporary = write_temporary(at(directory / name(0)), [&](int fd) { return write_all(fd, bytes); });
+    return write_file_new(directory, name, whole(bytes));
+}
+
+Result<std::string> write_file_new(const fs::path& directory, const std::function<std::string(std::uint64_t)>& name,
+                                   const Fill& fill) {
+    auto temporary = write_temporary(
+        at(directory / name(0)), [&](int fd) { return fill([fd](std::string_view bytes) { return write_all(fd, bytes); }); });
     if (!temporary) return std::unexpected(std::move(temporary.error()));
     // A hard link is made only where no entry of that name exists: two writers never take one name.
     for (std::uint64_t i = 0;; ++i) {

@@ -68,6 +68,15 @@ struct Place {
 [[nodiscard]] Result<void> write_file_replacing(const std::filesystem::path& path, std::string_view bytes);
 [[nodiscard]] Result<void> write_file_replacing(const Place& place, std::string_view bytes);
 
+// A content made piece by piece: `fill` hands each piece to its sink, in order, and answers the
+// first failure (its own, or the sink's).
+using Sink = std::function<Result<void>(std::string_view bytes)>;
+using Fill = std::function<Result<void>(const Sink& sink)>;
+
+// The same with the content `fill` makes (it is never whole in memory).
+[[nodiscard]] Result<void> write_file_replacing(const std::filesystem::path& path, const Fill& fill);
+[[nodiscard]] Result<void> write_file_replacing(const Place& place, const Fill& fill);
+
 // Copies the regular file `from` to `to`, replacing a file (or a link) of that name.
 [[nodiscard]] Result<void> copy_file_replacing(const Place& from, const Place& to);
 
@@ -80,6 +89,9 @@ struct Place {
 [[nodiscard]] Result<std::string> write_file_new(const std::filesystem::path& directory,
                                                  const std::function<std::string(std::uint64_t)>& name,
                                                  std::string_view bytes);
+[[nodiscard]] Result<std::string> write_file_new(const std::filesystem::path& directory,
+                                                 const std::function<std::string(std::uint64_t)>& name,
+                                                 const Fill& fill);
 
 // Deletes a file; a missing file or a directory is an error.
 [[nodiscard]] Result<void> delete_file(const std::filesystem::path& path);

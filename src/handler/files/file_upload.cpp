@@ -6,14 +6,14 @@
 
 namespace tessaro::handler {
 
-Result<std::uint32_t> file_upload(FileUploadRequest request) {
+Result<std::uint32_t> file_upload(const FileUploadRequest& request) {
     if (!files::is_plain_name(request.filename)) return files::refused_name();
-    std::string content = std::move(request.base64);
-    RETURN_IF_ERROR(files::base64_decode_in_place(content));
+    ASSIGN_OR_RETURN(const auto content, files::checked_base64(request.base64));
     ASSIGN_OR_RETURN(const auto stored,
                      files::create_stored_file({request.identifier, request.int_nr, request.employee_number,
                                                 request.filename, request.description}));
-    if (auto written = files::write_file_replacing(stored.place, content); !written) {
+    auto decoded = [&](const files::Sink& sink) { return files::base64_decode(content, sink); };
+    if (auto written = files::write_file_replacing(stored.place, decoded); !written) {
         files::undo_document_row(stored.number);
         return std::unexpected(std::move(written.error()));
     }

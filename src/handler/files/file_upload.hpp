@@ -13,14 +13,14 @@ struct FileUploadRequest {
     std::uint32_t employee_number;
     std::string filename;
     std::string description;
-    std::string base64;
+    json::Text base64;  // refers to the request's text
 };
 TESSARO_RECORD(FileUploadRequest, (identifier, int_nr, employee_number, filename, description, base64))
 
 // POST /files/upload: files a new document in the store and answers its number. The content is
 // decoded before anything is written (500 with the decoder's text); a name that is not plain is
-// refused (400); when the file cannot be written its new row is deleted again (500). Takes the
-// request whole: the content is decoded in the buffer of its base64 text.
-[[nodiscard]] Result<std::uint32_t> file_upload(FileUploadRequest request);
+// refused (400); when the file cannot be written its new row is deleted again (500). The content is
+// decoded into the file piece by piece: it is never whole in memory beside its base64 text.
+[[nodiscard]] Result<std::uint32_t> file_upload(const FileUploadRequest& request);
 
 }  // namespace tessaro::handler

@@ -13,7 +13,7 @@ struct FileUploadAtRequest {
     std::uint32_t task_id;  // the subdirectory below `directory`
     std::string filename;
     bool override;  // true: replace a file of that name; false: take a free name
-    std::string base64;
+    json::Text base64;  // refers to the request's text
 };
 TESSARO_RECORD(FileUploadAtRequest, (directory, task_id, filename, override, base64))
 
@@ -26,7 +26,8 @@ TESSARO_RECORD(FileNameResponse, (new_filename))
 // the document store. Without override a taken name gives stem_0.ext, stem_1.ext, ... (a name
 // without extension stem_0, ...), and no existing file is replaced, also by a parallel upload.
 // The file name must be a plain name (400 "Ungültiger Dateiname"); `directory` is any path.
-// Takes the request whole: the content is decoded in the buffer of its base64 text.
-[[nodiscard]] Result<FileNameResponse> file_upload_at(FileUploadAtRequest request);
+// The content is decoded into the file piece by piece: it is never whole in memory beside its
+// base64 text.
+[[nodiscard]] Result<FileNameResponse> file_upload_at(const FileUploadAtRequest& request);
 
 }  // namespace tessaro::handler

@@ -111,6 +111,14 @@ TEST_F(DocumentStore, EveryByteValueRoundTrips) {
     EXPECT_EQ(reply.body, success_body("12012"));
     EXPECT_TRUE(fs::is_regular_file(documents() / "stammdat/12/12/leer.txt"));
     EXPECT_EQ(call("/files/download", "12012").body, success_body(R"("")"));
+    // A base64 text written with JSON escapes ("\/" for '/', "\u002B" for '+') is the same content.
+    std::string escaped;
+    for (char c : to_base64(content)) escaped += c == '/' ? std::string("\\/") : c == '+' ? "\\u002B" : std::string(1, c);
+    auto body = upload_body("escaped.bin", "");
+    body.replace(body.find(R"("base64":"")") + 10, 0, escaped);
+    reply = call("/files/upload", body);
+    EXPECT_EQ(reply.body, success_body("12013"));
+    EXPECT_EQ(read_file(documents() / "stammdat/12/13/escaped.bin"), content);
 }
 
 TEST_F(DocumentStore, InvalidContentLeavesNoRowAndNoFile) {
