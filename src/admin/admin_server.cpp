@@ -17,7 +17,7 @@ constexpr std::string_view metrics_type = "text/plain; version=0.0.4; charset=ut
 }  // namespace
 
 // The admin paths take no body and no token.
-http::Admission AdminDispatcher::admit(const http::Request&) const { return {.takes_body = false, .authorised = true}; }
+http::Admission AdminDispatcher::admit(const http::Head&) const { return {.takes_body = false, .authorised = true}; }
 
 void AdminDispatcher::dispatch(http::Request request, http::Respond respond) const {
     std::string_view path = std::string_view(request.target).substr(0, request.target.find('?'));

@@ -25,7 +25,7 @@ class AdminDispatcher final : public http::Dispatcher {
 public:
     explicit AdminDispatcher(std::shared_ptr<ReadinessProbe> probe) : probe_(std::move(probe)) {}
 
-    http::Admission admit(const http::Request& head) const override;
+    http::Admission admit(const http::Head& head) const override;
     void dispatch(http::Request request, http::Respond respond) const override;
 
 private:

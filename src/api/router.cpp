@@ -52,7 +52,7 @@ const Route* Router::find(std::string_view path) const {
     return it == by_path_.end() ? nullptr : it->second;
 }
 
-http::Admission Router::admit(const http::Request& head) const {
+http::Admission Router::admit(const http::Head& head) const {
     const Route* route = find(path_of(head.target));
     auto token = bearer_token(head.authorization);
     const auto* presented = std::get_if<std::string_view>(&token);
@@ -82,14 +82,19 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
     if (!method_allowed(*route, request.method))
         return answer(http::Response{405, {}, {}, route->method == Method::get ? "GET,HEAD" : "POST"});
 
-    auto token = bearer_token(request.authorization);
-    if (auto* failure = std::get_if<http::Response>(&token)) return answer(std::move(*failure));
+    // A head the transport had admitted as authorised passed steps 1 and 3 then.
+    std::variant<std::string_view, http::Response> token;
+    if (!request.authorised) {
+        token = bearer_token(request.authorization);
+        if (auto* failure = std::get_if<http::Response>(&token)) return answer(std::move(*failure));
+    }
     if (route->method == Method::post) {
         if (request.body_state == http::BodyState::refused)
             return answer(failure_answer("Memory limit reached, abort query", 500));
         if (auto failure = body_failure(request)) return answer(std::move(*failure));
     }
-    if (!token_matches(std::get<std::string_view>(token), token_)) return answer(token_failure());
+    if (!request.authorised && !token_matches(std::get<std::string_view>(token), token_))
+        return answer(token_failure());
 
     if (route->runs == Runs::on_io_thread) return answer(run_handler(*route, request.body));
     boost::asio::post(blocking_, [route, body = std::move(request.body), answer = std::move(answer)]() mutable {

@@ -22,7 +22,7 @@ public:
 
     // A body is taken by POST routes only, and read only with the valid token: a client without
     // it is answered from the head (400 or 401), whatever it sends after.
-    http::Admission admit(const http::Request& head) const override;
+    http::Admission admit(const http::Head& head) const override;
 
     // Answers the request through `respond`, exactly once, possibly on another thread.
     // Every answer with a 5xx status leaves an ERROR line "response failed".

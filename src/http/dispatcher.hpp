@@ -21,8 +21,10 @@ public:
 
     // Judges a request by its head (method, target, Authorization). A body is read only when the
     // route takes one and the head is authorised; otherwise the request is dispatched with its
-    // body unread (BodyState::skipped), and the dispatcher answers it from the head alone.
-    virtual Admission admit(const Request& head) const = 0;
+    // body unread (BodyState::skipped), and the dispatcher answers it from the head alone. The
+    // request dispatched then carries the verdict (Request::authorised), and its Authorization
+    // value only when the verdict was no.
+    virtual Admission admit(const Head& head) const = 0;
 
     // Answers the request through `respond`, exactly once, possibly on another thread.
     virtual void dispatch(Request request, Respond respond) const = 0;

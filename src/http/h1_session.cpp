@@ -69,7 +69,9 @@ public:
     std::string method;
     std::string target;
     int version = 11;
-    std::optional<std::string> authorization;  // the first Authorization header
+    // The first Authorization header: a view into the buffer the head was parsed from, valid until
+    // that buffer is changed (the head is judged before).
+    std::optional<std::string_view> authorization;
     bool expects_continue = false;             // the first Expect header asks for 100-continue
     std::string body;
 
@@ -401,9 +403,6 @@ private:
         auto& head = exchange_->parser;
         auto& request = exchange_->request;
         request = Request{};
-        request.method = std::move(head.method);
-        request.target = std::move(head.target);
-        request.authorization = std::move(head.authorization);
         head_request_ = head.verb == beast::http::verb::head;
         keep_alive_ = head.keep_alive();
         answered_ = false;
@@ -413,8 +412,13 @@ private:
         request_deadline_ = std::chrono::steady_clock::now() + limits_.request_time;
         set_deadline_at(Wait::request, request_deadline_);
 
-        auto admission = router_->admit(request);
+        auto admission = router_->admit(Head{head.method, head.target, head.authorization});
         if (admission.authorised) authorised_ = true;
+        request.method = std::move(head.method);
+        request.target = std::move(head.target);
+        request.authorised = admission.authorised;
+        if (!admission.authorised && head.authorization) request.authorization.emplace(*head.authorization);
+        head.authorization.reset();
         set_idle(false);
         bool has_body = head.chunked() || (head.content_length() && *head.content_length() > 0);
         if (admission.takes_body && head.content_length() && *head.content_length() > limits_.body) {
@@ -464,12 +468,23 @@ private:
         dispatch();
     }
 
-    // The answer comes on this connection's strand: at once when the router answers on it, as
-    // the front steps and the service routes do.
+    // The answer comes on this connection's strand: an answer the router gives at once (on this
+    // thread, within the call: the front steps and the routes that answer from memory) is written
+    // straight away; one from the pool for blocking work comes through the connection's executor.
     void dispatch() {
         if (buffer_.size() == 0) release_buffer();  // held again when the next request comes
+        struct Answering {
+            explicit Answering(H1Session* session) : outer(std::exchange(answering, session)) {}
+            ~Answering() { answering = outer; }
+            H1Session* outer;
+        } answering_here(this);
         router_->dispatch(std::move(exchange_->request), [self = this->shared_from_this(),
-                                                generation = generation_](Response response) mutable {
+                                                          generation = generation_](Response response) mutable {
+            if (answering == self.get()) {
+                if (generation == self->generation_ && !self->answered_)
+                    self->guarded([&] { self->write(std::move(response), self->keep_alive_); });
+                return;
+            }
             auto executor = self->stream_.get_executor();
             asio::dispatch(executor, [self = std::move(self), generation, response = std::move(response)]() mutable {
                 if (generation == self->generation_ && !self->answered_)
@@ -638,6 +653,9 @@ private:
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
     }
+
+    // The session whose dispatch() this thread is in.
+    static inline thread_local H1Session* answering = nullptr;
 
     static constexpr bool plain = std::is_same_v<Stream, tcp::socket>;
     // Answers written at once (pipelined requests answered at once) nest at most this deep; the

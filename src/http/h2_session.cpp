@@ -423,7 +423,8 @@ private:
     void on_request_head(H2Stream& stream) {
         auto& request = stream.request;
         stream.head = request.method == "HEAD";
-        auto admission = router_->admit(request);
+        auto admission = router_->admit(Head{request.method, request.target, request.authorization});
+        request.authorised = admission.authorised;
         if (admission.authorised && !authorised_) {
             authorised_ = true;
             stand();

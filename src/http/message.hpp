@@ -15,10 +15,21 @@ enum class BodyState {
     refused,    // the memory limit refused room for it; `body` is incomplete
 };
 
+// A request's head as the dispatcher judges it before anything more is read (Dispatcher::admit): views
+// into what the transport received.
+struct Head {
+    std::string_view method;
+    std::string_view target;
+    std::optional<std::string_view> authorization;  // the first Authorization header's raw value
+};
+
 struct Request {
     std::string method;                        // "GET", "POST", "HEAD", ...
     std::string target;                        // the request target as sent (path, possibly with a query)
-    std::optional<std::string> authorization;  // the Authorization header's raw value
+    // The Authorization header's raw value; not kept when the dispatcher admitted the head as
+    // authorised (`authorised`), which tells all it needed to know of it.
+    std::optional<std::string> authorization;
+    bool authorised = false;  // Dispatcher::admit found the head authorised
     std::string body;
     BodyState body_state = BodyState::complete;
     std::string body_error;

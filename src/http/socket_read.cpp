@@ -37,11 +37,12 @@ void SocketRead::start(tcp::socket& socket, std::shared_ptr<void> keep) {
     keep_ = std::move(keep);
     pending_ = true;
     ec_ = {};
-    if (!runs_on_its_reactor_thread(socket)) return wait(socket);
-    auto& context = asio::query(socket.get_executor(), asio::execution::context);
-    auto& reactor = asio::use_service<asio::detail::reactor>(context);
+    if (!reactor_) {
+        if (!runs_on_its_reactor_thread(socket)) return wait(socket);
+        reactor_ = &asio::use_service<asio::detail::reactor>(asio::query(socket.get_executor(), asio::execution::context));
+    }
     // Tried at once (perform) unless the reactor knows the socket emptied since its last event.
-    reactor.start_op(asio::detail::reactor::read_op, socket.native_handle(), SocketAccess::reactor_data(socket), this,
+    reactor_->start_op(asio::detail::reactor::read_op, socket.native_handle(), SocketAccess::reactor_data(socket), this,
                      false, true);
 }
 

@@ -58,6 +58,7 @@ private:
     Attempt attempt_;
     Done done_;
     std::shared_ptr<void> keep_;
+    boost::asio::detail::reactor* reactor_ = nullptr;  // the socket's, where the attempt runs inside it
     bool pending_ = false;
 };
 
