@@ -6,7 +6,6 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/system/errc.hpp>
 #include <charconv>
@@ -14,6 +13,7 @@
 #include <new>
 #include <optional>
 
+#include "http/connection_timer.hpp"
 #include "http/read_buffer.hpp"
 #include "http/spare_blocks.hpp"
 #include "http/response_headers.hpp"
@@ -156,7 +156,7 @@ public:
           router_(std::move(router)),
           limits_(limits),
           connections_(std::move(connections)),
-          timer_(stream_.get_executor()),
+          timer_(stream_.get_executor(), this, &H1Session::timer_expired),
           read_(this, &H1Session::attempt, &H1Session::read_done) {
         if (!received.empty()) {
             auto room = buffer_.prepare(received.size());
@@ -501,6 +501,7 @@ private:
     }
 
     void set_deadline_at(Wait wait, std::chrono::steady_clock::time_point deadline) {
+        if (lingering_) return;  // the connection closes when the linger ends
         wait_ = wait;
         deadline_ = deadline;
         if (!timer_armed_ || deadline_ < armed_for_) arm_timer();
@@ -519,15 +520,24 @@ private:
     void arm_timer() {
         timer_armed_ = true;
         armed_for_ = deadline_;
-        timer_.expires_at(deadline_);  // a wait still pending ends with operation_aborted
-        timer_.async_wait([self = this->shared_from_this(), arm = ++arms_](beast::error_code ec) {
-            if (arm != self->arms_) return;  // replaced by an earlier deadline
-            self->timer_armed_ = false;
-            if (ec || self->closing_) return;
-            self->guarded([&] {
-                if (std::chrono::steady_clock::now() < self->deadline_) return self->arm_timer();
-                self->on_deadline();
-            });
+        timer_.wait_until(deadline_, this->shared_from_this());  // in place of a wait pending
+    }
+
+    static void timer_expired(void* self, unsigned arm) {
+        auto& session = *static_cast<H1Session*>(self);
+        if (session.timer_.direct()) return session.on_timer(arm);
+        asio::dispatch(session.stream_.get_executor(),
+                       [self = session.shared_from_this(), arm] { self->on_timer(arm); });
+    }
+
+    void on_timer(unsigned arm) {
+        if (!timer_.current(arm)) return;  // replaced by an earlier deadline
+        timer_armed_ = false;
+        if (lingering_) return close();
+        if (closing_) return;
+        guarded([&] {
+            if (std::chrono::steady_clock::now() < deadline_) return arm_timer();
+            on_deadline();
         });
     }
 
@@ -638,10 +648,8 @@ private:
         beast::error_code ignored;
         auto& socket = socket_of(stream_);
         socket.shutdown(tcp::socket::shutdown_send, ignored);
-        timer_.expires_after(std::chrono::seconds(2));
-        timer_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
-            if (!ec) self->close();
-        });
+        lingering_ = true;
+        timer_.wait_until(std::chrono::steady_clock::now() + std::chrono::seconds(2), this->shared_from_this());
         if (!read_.pending()) read_more();
     }
 
@@ -671,13 +679,12 @@ private:
     std::shared_ptr<const Dispatcher> router_;
     Limits limits_;
     std::shared_ptr<ConnectionSet> connections_;
-    asio::steady_timer timer_;
+    ConnectionTimer timer_;
     SocketRead read_;
     Wait wait_ = Wait::head;
     std::chrono::steady_clock::time_point deadline_;
     std::chrono::steady_clock::time_point request_deadline_;
     std::chrono::steady_clock::time_point armed_for_;
-    unsigned arms_ = 0;
     std::size_t served_ = 0;
     std::size_t last_read_ = 0;  // bytes the last read attempt took
     ExchangePtr exchange_;  // while a request is read, handled or answered
@@ -692,6 +699,7 @@ private:
     bool stopping_ = false;
     bool reading_body_ = false;
     bool timer_armed_ = false;
+    bool lingering_ = false;  // the last answer is out: the timer closes the connection
     bool closing_ = false;
     bool checking_idle_ = false;  // a read was cancelled to see whether a request has come
     bool authorised_ = false;     // a request head with the valid token has come
