@@ -121,8 +121,10 @@ private:
 // What a request needs from its first byte until its answer is out; an idle connection holds none
 // of it (taken from the thread's spares).
 struct Exchange {
-    RequestParser parser;
+    ReadBuffer buffer;  // what has been read and not parsed yet (held while bytes are in it)
+    std::optional<RequestParser> parser;
     Request request;
+    std::chrono::steady_clock::time_point request_deadline;
     std::string output;  // what the socket has not taken yet of the answer's head (and short body)
     std::string body;    // a long body being written
     std::size_t output_at = 0;
@@ -150,30 +152,28 @@ ExchangePtr take_exchange() {
 template <class Stream>
 class H1Session final : public Connection, public std::enable_shared_from_this<H1Session<Stream>> {
 public:
-    H1Session(Stream stream, std::string_view received, std::shared_ptr<const Dispatcher> router, Limits limits,
-              std::shared_ptr<ConnectionSet> connections)
+    H1Session(Stream stream, std::string_view received, std::shared_ptr<const Serving> serving)
         : stream_(std::move(stream)),
-          router_(std::move(router)),
-          limits_(limits),
-          connections_(std::move(connections)),
+          serving_(std::move(serving)),
           timer_(stream_.get_executor(), this, &H1Session::timer_expired),
           read_(this, &H1Session::attempt, &H1Session::read_done) {
         if (!received.empty()) {
-            auto room = buffer_.prepare(received.size());
+            auto& buffer = exchange().buffer;
+            auto room = buffer.prepare(received.size());
             std::memcpy(room.data(), received.data(), received.size());
-            buffer_.commit(received.size());
+            buffer.commit(received.size());
         }
         metrics::connection_opened(metrics::Protocol::http1);
     }
 
     ~H1Session() override {
-        if (id_) connections_->remove(id_);
+        if (id_) serving_->connections->remove(id_);
         metrics::connection_closed(metrics::Protocol::http1);
     }
 
     void start() {
-        id_ = connections_->adopt(this->weak_from_this());
-        if (auto ending = connections_->ending()) stop(*ending);
+        id_ = serving_->connections->adopt(this->weak_from_this());
+        if (auto ending = serving_->connections->ending()) stop(*ending);
         asio::dispatch(stream_.get_executor(),
                        [self = this->shared_from_this()] { self->guarded([&] { self->read_header(); }); });
     }
@@ -184,7 +184,7 @@ public:
     void stop(Ending) override {
         asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
             self->stopping_ = true;
-            if (self->idle_ && !self->closing_) self->set_deadline(Wait::idle, self->limits_.handover_idle);
+            if (self->idle_ && !self->closing_) self->set_deadline(Wait::idle, self->limits().handover_idle);
         });
     }
 
@@ -208,6 +208,8 @@ public:
 
 private:
     enum class Wait { head, idle, request, body };
+
+    const Limits& limits() const { return serving_->limits; }
 
     // Every entry from the event loop: an allocation the memory limit refuses ends the request
     // concerned with a 500 answer (or, when none is being read or handled, closes this
@@ -243,7 +245,10 @@ private:
         if (nothing_received()) close();
     }
 
-    bool nothing_received() { return buffer_.size() == 0 && nothing_waiting(); }
+    bool nothing_received() { return buffered() == 0 && nothing_waiting(); }
+
+    // Bytes read and not parsed yet.
+    std::size_t buffered() const { return exchange_ ? exchange_->buffer.size() : 0; }
 
     // No bytes wait in the socket (nor, with TLS, in OpenSSL's buffer).
     bool nothing_waiting() {
@@ -266,19 +271,28 @@ private:
 
     void read_header() {
         in_request_ = false;
-        set_idle(buffer_.size() == 0);
+        set_idle(buffered() == 0);
         // A new connection's first head must arrive within the head limit; between requests the
         // connection may stay idle for the idle limit, then the head limit runs from its first byte.
         if (idle_ && stopping_)
-            set_deadline(Wait::idle, limits_.handover_idle);
+            set_deadline(Wait::idle, limits().handover_idle);
         else if (idle_ && served_ > 0)
-            set_deadline(Wait::idle, limits_.idle);
+            set_deadline(Wait::idle, limits().idle);
         else
-            set_deadline(Wait::head, limits_.head);
+            set_deadline(Wait::head, limits().head);
         reading_body_ = false;
         // The request's state is taken when its first bytes are there.
-        exchange_.reset();
+        end_exchange();
         parse();
+    }
+
+    // The request is over: its state goes, unless bytes of the next one are read already.
+    void end_exchange() {
+        if (buffered() == 0) return exchange_.reset();
+        auto& buffer = exchange_->buffer;
+        Exchange next;
+        std::swap(next.buffer, buffer);
+        *exchange_ = std::move(next);
     }
 
     Exchange& exchange() {
@@ -287,28 +301,30 @@ private:
     }
 
     RequestParser& parser() {
-        if (!exchange_) {
-            exchange_ = take_exchange();
-            exchange_->parser.header_limit(64 * 1024);
-            exchange_->parser.body_limit(boost::none);
+        auto& exchange = this->exchange();
+        if (!exchange.parser) {
+            exchange.parser.emplace();
+            exchange.parser->header_limit(64 * 1024);
+            exchange.parser->body_limit(boost::none);
         }
-        return exchange_->parser;
+        return *exchange.parser;
     }
 
     // Feeds what the buffer holds to the parser and reads more until the head (or, with
     // reading_body_, the whole message) is parsed, as Beast's read operations do.
     void parse() {
-        while (buffer_.size() > 0) {
+        while (buffered() > 0) {
             beast::error_code ec;
             auto& parser = this->parser();
-            auto used = parser.put(buffer_.data(), ec);
-            buffer_.consume(used);
+            auto used = parser.put(exchange_->buffer.data(), ec);
+            exchange_->buffer.consume(used);
             if (ec == beast::http::error::need_more) break;
             if (ec) return parsed(ec);
             if (reading_body_ ? parser.is_done() : parser.is_header_done()) return parsed({});
             if (used == 0) break;
         }
-        if (exchange_ && (reading_body_ ? exchange_->parser.is_done() : exchange_->parser.is_header_done()))
+        if (exchange_ && exchange_->parser &&
+            (reading_body_ ? exchange_->parser->is_done() : exchange_->parser->is_header_done()))
             return parsed({});
         read_more();
     }
@@ -318,7 +334,7 @@ private:
     void read_more() {
         if (making_room_ && !authorised_ && nothing_waiting()) return close();
         if (reading_body_ && !closing_) set_body_deadline();
-        if (buffer_.size() == 0) release_buffer();
+        if (buffered() == 0) release_buffer();
         read_.start(socket_of(stream_), this->shared_from_this());
     }
 
@@ -332,13 +348,20 @@ private:
         try {
             // A head is read into the room the buffer has (a block of the usual size when it has
             // none); a body in larger reads.
-            std::size_t free = buffer_.capacity() - buffer_.size();
+            auto& buffer = exchange().buffer;
+            std::size_t free = buffer.capacity() - buffer.size();
             std::size_t least = reading_body_ ? body_read / 4 : 1;
             std::size_t space = free >= least ? free : reading_body_ ? body_read : read_block;
-            auto room = buffer_.prepare(space);
+            auto room = buffer.prepare(space);
             auto found = read_some(stream_, room.data(), room.size(), last_read_, ec);
-            buffer_.commit(last_read_);
-            if (found == ReadFound::nothing && buffer_.size() == 0) release_buffer();
+            buffer.commit(last_read_);
+            // Nothing came: an exchange that holds no request yet goes again.
+            if (found == ReadFound::nothing && buffer.size() == 0) {
+                if (exchange_->parser)
+                    release_buffer();
+                else
+                    exchange_.reset();
+            }
             return found;
         } catch (const std::bad_alloc&) {
             ec = make_error_code(boost::system::errc::not_enough_memory);
@@ -352,8 +375,9 @@ private:
     }
 
     void release_buffer() {
-        buffer_.clear();
-        buffer_.shrink_to_fit();
+        if (!exchange_) return;
+        exchange_->buffer.clear();
+        exchange_->buffer.shrink_to_fit();
     }
 
     void on_read(beast::error_code ec) {
@@ -364,18 +388,19 @@ private:
             return read_more();
         }
         if (closing_) {  // after the last answer: dropped until the client closes
-            buffer_.consume(buffer_.size());
+            if (exchange_) exchange_->buffer.consume(exchange_->buffer.size());
             if (ec) return close();
             return read_more();
         }
         if (idle_ && size > 0 && !reading_body_) {
             set_idle(false);
-            set_deadline(Wait::head, limits_.head);
+            set_deadline(Wait::head, limits().head);
         }
         if (ec == asio::error::eof) {
-            if (!exchange_ || !exchange_->parser.got_some()) return parsed(beast::http::error::end_of_stream);
+            if (!exchange_ || !exchange_->parser || !exchange_->parser->got_some())
+                return parsed(beast::http::error::end_of_stream);
             ec = {};
-            exchange_->parser.put_eof(ec);
+            exchange_->parser->put_eof(ec);
             return parsed(ec);
         }
         if (ec) return parsed(ec);
@@ -400,7 +425,7 @@ private:
                 return write(Response{400, {}, {}, {}}, false);
             return close();
         }
-        auto& head = exchange_->parser;
+        auto& head = *exchange_->parser;
         auto& request = exchange_->request;
         request = Request{};
         head_request_ = head.verb == beast::http::verb::head;
@@ -409,10 +434,10 @@ private:
         in_request_ = true;
         ++generation_;
         ++served_;
-        request_deadline_ = std::chrono::steady_clock::now() + limits_.request_time;
-        set_deadline_at(Wait::request, request_deadline_);
+        exchange_->request_deadline = std::chrono::steady_clock::now() + limits().request_time;
+        set_deadline_at(Wait::request, exchange_->request_deadline);
 
-        auto admission = router_->admit(Head{head.method, head.target, head.authorization});
+        auto admission = serving_->router->admit(Head{head.method, head.target, head.authorization});
         if (admission.authorised) authorised_ = true;
         request.method = std::move(head.method);
         request.target = std::move(head.target);
@@ -421,7 +446,7 @@ private:
         head.authorization.reset();
         set_idle(false);
         bool has_body = head.chunked() || (head.content_length() && *head.content_length() > 0);
-        if (admission.takes_body && head.content_length() && *head.content_length() > limits_.body) {
+        if (admission.takes_body && head.content_length() && *head.content_length() > limits().body) {
             request.body_state = BodyState::too_large;
             keep_alive_ = false;
             return dispatch();
@@ -432,7 +457,7 @@ private:
             if (has_body && !head.is_done()) keep_alive_ = false;  // the unread body ends the connection
             return dispatch();
         }
-        head.body_limit(limits_.body);
+        head.body_limit(limits().body);
         // An HTTP/1.0 client's expectation is ignored: it gets no interim answer (RFC 9110, 10.1.1).
         if (head.expects_continue && head.version >= 11 && !head.is_done()) {
             constexpr std::string_view interim = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -449,7 +474,7 @@ private:
     void on_body(beast::error_code ec) {
         if (answered_) return;  // cut off by the time limit meanwhile: the 408 ends the connection
         reading_body_ = false;
-        set_deadline_at(Wait::request, request_deadline_);
+        set_deadline_at(Wait::request, exchange_->request_deadline);
         auto& request = exchange_->request;
         if (ec == beast::http::error::body_limit) {
             request.body_state = BodyState::too_large;
@@ -463,7 +488,7 @@ private:
             request.body_error = "error reading a body from connection: " + ec.message();
             keep_alive_ = false;
         } else {
-            request.body = std::move(exchange_->parser.body);
+            request.body = std::move(exchange_->parser->body);
         }
         dispatch();
     }
@@ -472,13 +497,13 @@ private:
     // thread, within the call: the front steps and the routes that answer from memory) is written
     // straight away; one from the pool for blocking work comes through the connection's executor.
     void dispatch() {
-        if (buffer_.size() == 0) release_buffer();  // held again when the next request comes
+        if (buffered() == 0) release_buffer();  // held again when the next request comes
         struct Answering {
             explicit Answering(H1Session* session) : outer(std::exchange(answering, session)) {}
             ~Answering() { answering = outer; }
             H1Session* outer;
         } answering_here(this);
-        router_->dispatch(std::move(exchange_->request), [self = this->shared_from_this(),
+        serving_->router->dispatch(std::move(exchange_->request), [self = this->shared_from_this(),
                                                           generation = generation_](Response response) mutable {
             if (answering == self.get()) {
                 if (generation == self->generation_ && !self->answered_)
@@ -510,11 +535,12 @@ private:
     // While a body is read, the next bytes must come within the body idle limit (and the whole
     // request within its time limit).
     void set_body_deadline() {
-        auto idle_until = std::chrono::steady_clock::now() + limits_.body_idle;
-        if (idle_until < request_deadline_)
+        auto idle_until = std::chrono::steady_clock::now() + limits().body_idle;
+        auto request_deadline = exchange().request_deadline;
+        if (idle_until < request_deadline)
             set_deadline_at(Wait::body, idle_until);
         else
-            set_deadline_at(Wait::request, request_deadline_);
+            set_deadline_at(Wait::request, request_deadline);
     }
 
     void arm_timer() {
@@ -627,7 +653,7 @@ private:
     }
 
     void written_all() {
-        if (after_ != After::interim) exchange_.reset();  // a download's memory goes at once
+        if (after_ != After::interim) end_exchange();  // a download's memory goes at once
         switch (after_) {
             case After::interim:
                 return read_body();
@@ -675,15 +701,11 @@ private:
     static constexpr std::size_t body_read = 64 * 1024;
 
     Stream stream_;
-    ReadBuffer buffer_;
-    std::shared_ptr<const Dispatcher> router_;
-    Limits limits_;
-    std::shared_ptr<ConnectionSet> connections_;
+    std::shared_ptr<const Serving> serving_;  // routes, limits and the connection set
     ConnectionTimer timer_;
     SocketRead read_;
     Wait wait_ = Wait::head;
     std::chrono::steady_clock::time_point deadline_;
-    std::chrono::steady_clock::time_point request_deadline_;
     std::chrono::steady_clock::time_point armed_for_;
     std::size_t served_ = 0;
     std::size_t last_read_ = 0;  // bytes the last read attempt took
@@ -710,20 +732,16 @@ private:
 }  // namespace
 
 std::shared_ptr<Connection> serve_h1(tcp::socket socket, const beast::flat_buffer& received,
-                                     std::shared_ptr<const Dispatcher> router, const Limits& limits,
-                                     const std::shared_ptr<ConnectionSet>& connections) {
+                                     std::shared_ptr<const Serving> serving) {
     auto bytes = received.data();
     auto session = std::make_shared<H1Session<tcp::socket>>(
-        std::move(socket), std::string_view(static_cast<const char*>(bytes.data()), bytes.size()), std::move(router),
-        limits, connections);
+        std::move(socket), std::string_view(static_cast<const char*>(bytes.data()), bytes.size()), std::move(serving));
     session->start();
     return session;
 }
 
-std::shared_ptr<Connection> serve_h1(TlsSocket stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,
-                                     const std::shared_ptr<ConnectionSet>& connections) {
-    auto session =
-        std::make_shared<H1Session<TlsSocket>>(std::move(stream), std::string_view(), std::move(router), limits, connections);
+std::shared_ptr<Connection> serve_h1(TlsSocket stream, std::shared_ptr<const Serving> serving) {
+    auto session = std::make_shared<H1Session<TlsSocket>>(std::move(stream), std::string_view(), std::move(serving));
     session->start();
     return session;
 }

@@ -11,11 +11,9 @@ namespace tessaro::http {
 
 // Serves HTTP/1.1 on `socket`; `received` holds bytes already read from it (e.g. while sniffing).
 std::shared_ptr<Connection> serve_h1(boost::asio::ip::tcp::socket socket, const boost::beast::flat_buffer& received,
-                                     std::shared_ptr<const Dispatcher> router, const Limits& limits,
-                                     const std::shared_ptr<ConnectionSet>& connections);
+                                     std::shared_ptr<const Serving> serving);
 
 // Serves HTTP/1.1 on a TLS stream whose handshake is done.
-std::shared_ptr<Connection> serve_h1(TlsSocket stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,
-                                     const std::shared_ptr<ConnectionSet>& connections);
+std::shared_ptr<Connection> serve_h1(TlsSocket stream, std::shared_ptr<const Serving> serving);
 
 }  // namespace tessaro::http

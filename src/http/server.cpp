@@ -215,8 +215,7 @@ void Listener::accept() {
             std::lock_guard lock(mutex_);
             if (serving_) {
                 try {
-                    serve_connection(std::move(socket), serving_->router, serving_->limits, serving_->tls,
-                                     serving_->connections);
+                    serve_connection(std::move(socket), serving_);
                 } catch (const std::bad_alloc&) {
                     // No memory for this connection: it closes (the socket with it), accepting goes on.
                 } catch (const std::exception& e) {
@@ -337,8 +336,7 @@ namespace {
 // It counts as a live connection of the instance until it is handed to its session.
 class Opening : public Connection {
 public:
-    Opening(std::shared_ptr<const Dispatcher> router, const Limits& limits, std::shared_ptr<ConnectionSet> connections)
-        : router_(std::move(router)), limits_(limits), connections_(std::move(connections)) {}
+    explicit Opening(std::shared_ptr<const Serving> serving) : serving_(std::move(serving)) {}
     ~Opening() override {
         if (id_) connections_->remove(id_);
     }
@@ -370,21 +368,18 @@ protected:
     bool make_room_ = false;  // asked to make room while bytes were waiting
     std::weak_ptr<Connection> session_;
 
-    std::shared_ptr<const Dispatcher> router_;
-    Limits limits_;
-    std::shared_ptr<ConnectionSet> connections_;
+    std::shared_ptr<const Serving> serving_;
+    const Limits& limits_ = serving_->limits;
+    ConnectionSet* const connections_ = serving_->connections.get();
     std::size_t id_ = 0;
     bool handed_over_ = false;  // to session_
 };
 
 class TlsOpening final : public Opening, public std::enable_shared_from_this<TlsOpening> {
 public:
-    TlsOpening(tcp::socket socket, std::shared_ptr<asio::ssl::context> context,
-               std::shared_ptr<const Dispatcher> router, const Limits& limits,
-               std::shared_ptr<ConnectionSet> connections)
-        : Opening(std::move(router), limits, std::move(connections)),
-          context_(std::move(context)),
-          stream_(std::move(socket), context_->native_handle()),
+    TlsOpening(tcp::socket socket, std::shared_ptr<const Serving> serving)
+        : Opening(std::move(serving)),
+          stream_(std::move(socket), serving_->tls->native_handle()),
           timer_(stream_.get_executor()) {}
 
     void start() {
@@ -435,8 +430,8 @@ private:
         unsigned length = 0;
         SSL_get0_alpn_selected(stream_.native_handle(), &protocol, &length);
         hand_over(std::string_view(reinterpret_cast<const char*>(protocol), protocol ? length : 0) == "h2"
-                      ? serve_h2(std::move(stream_), router_, limits_, connections_)
-                      : serve_h1(std::move(stream_), router_, limits_, connections_));
+                      ? serve_h2(std::move(stream_), serving_->router, limits_, serving_->connections)
+                      : serve_h1(std::move(stream_), serving_));
     }
 
     void close() {
@@ -445,7 +440,6 @@ private:
         leave();
     }
 
-    std::shared_ptr<asio::ssl::context> context_;
     TlsSocket stream_;
     asio::steady_timer timer_;
 };
@@ -457,9 +451,8 @@ constexpr std::size_t h2_request_line = 16;  // "PRI * HTTP/2.0\r\n"
 // HTTP/1.1 otherwise.
 class PlainOpening final : public Opening, public std::enable_shared_from_this<PlainOpening> {
 public:
-    PlainOpening(tcp::socket socket, std::shared_ptr<const Dispatcher> router, const Limits& limits,
-                 std::shared_ptr<ConnectionSet> connections)
-        : Opening(std::move(router), limits, std::move(connections)),
+    PlainOpening(tcp::socket socket, std::shared_ptr<const Serving> serving)
+        : Opening(std::move(serving)),
           socket_(std::move(socket)),
           timer_(socket_.get_executor()) {}
 
@@ -529,8 +522,8 @@ private:
         // broken after it is refused by the HTTP/2 session (GOAWAY with PROTOCOL_ERROR).
         h2 = h2 || seen.starts_with(h2_preface.substr(0, h2_request_line));
         timer_.cancel();
-        hand_over(h2 ? serve_h2(std::move(socket_), std::move(buffer_), router_, limits_, connections_)
-                     : serve_h1(std::move(socket_), buffer_, router_, limits_, connections_));
+        hand_over(h2 ? serve_h2(std::move(socket_), std::move(buffer_), serving_->router, limits_, serving_->connections)
+                     : serve_h1(std::move(socket_), buffer_, serving_));
     }
 
     void close() {
@@ -548,14 +541,12 @@ private:
 
 }  // namespace
 
-void serve_connection(tcp::socket socket, std::shared_ptr<const Dispatcher> router, const Limits& limits,
-                      const std::shared_ptr<asio::ssl::context>& tls,
-                      const std::shared_ptr<ConnectionSet>& connections) {
-    if (tls) {
-        std::make_shared<TlsOpening>(std::move(socket), tls, std::move(router), limits, connections)->start();
+void serve_connection(tcp::socket socket, std::shared_ptr<const Serving> serving) {
+    if (serving->tls) {
+        std::make_shared<TlsOpening>(std::move(socket), std::move(serving))->start();
         return;
     }
-    std::make_shared<PlainOpening>(std::move(socket), std::move(router), limits, connections)->start();
+    std::make_shared<PlainOpening>(std::move(socket), std::move(serving))->start();
 }
 
 std::string_view http_date() {

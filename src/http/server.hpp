@@ -250,9 +250,7 @@ private:
 };
 
 // Starts serving an accepted socket (plain: HTTP/1.1, or HTTP/2 with prior knowledge;
-// TLS: as negotiated by ALPN).
-void serve_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Dispatcher> router,
-                      const Limits& limits, const std::shared_ptr<boost::asio::ssl::context>& tls,
-                      const std::shared_ptr<ConnectionSet>& connections);
+// TLS: as negotiated by ALPN) with the instance's `serving`.
+void serve_connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Serving> serving);
 
 }  // namespace tessaro::http
