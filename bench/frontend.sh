@@ -5,7 +5,8 @@
 #
 #   bench/frontend.sh            uses build-bench/tessaro (built here in Release if missing)
 #   TESSARO=path/to/tessaro DURATION=20 bench/frontend.sh
-#   PARTS="counts memory" bench/frontend.sh     only some of the three parts (load counts memory)
+#   PARTS="counts memory" bench/frontend.sh     only some of the parts (load counts memory uploads)
+#   SERVER_CPU=2 LOAD_CPU=3 SERVER_CPUS=0-3 bench/frontend.sh   the processors to pin to
 #
 # Load: both servers run on loopback, pinned to the same logical processor (SERVER_CPU; tessaro
 # then runs one I/O thread, nginx one worker process), the load generator on another (LOAD_CPU),
@@ -15,14 +16,19 @@
 # Peak RSS is VmHWM (summed over nginx's processes).
 #
 # Counts: for GET /version on open keep-alive HTTP/1.1 connections (plain and TLS), the user-space
-# instructions per request (valgrind --tool=callgrind) and the system calls per request (strace -f
-# -c), each over COUNT_REQUESTS requests on COUNT_CONNECTIONS connections (h2load --h1), minus a
-# run of one request per connection, so that connecting and handshakes do not count. strace slows
-# the server down, which lets requests queue up: its figures are lower than at full speed (fewer
-# reads that find the socket empty, more events per epoll_wait).
+# instructions per request (valgrind --tool=callgrind) over COUNT_REQUESTS requests on
+# COUNT_CONNECTIONS connections (h2load --h1), minus a run of one request per connection, so that
+# connecting and handshakes do not count; and the system calls per request at full speed: perf
+# stat counting the raw_syscalls:sys_enter tracepoint (and one tracepoint per call named in
+# SYSCALLS) of the server, pinned as in the load part, over COUNT_SECONDS of wrk with CONNECTIONS
+# connections. Where perf cannot count tracepoints here, strace -f -c counts them over
+# COUNT_REQUESTS requests instead, and says so; strace slows the server down, which lets requests
+# queue up: its figures are lower than at full speed (fewer reads that find the socket empty, more
+# events per epoll_wait).
 #
 # Memory: RSS (VmRSS) of the idle server after its start, and with IDLE_CONNECTIONS keep-alive
-# connections that have each made one request and then stay open (bench/idle_clients.py).
+# connections that have each made one request and then stay open (bench/idle_clients.py); their
+# difference per connection.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,10 +39,12 @@ H2_CLIENTS=${H2_CLIENTS:-8}        # HTTP/2 connections (h2load)
 H2_STREAMS=${H2_STREAMS:-8}        # concurrent streams per HTTP/2 connection
 TOKEN=bench-token-0123456789abcdefghijklmnopqrstuvwxyz
 
-PARTS=${PARTS:-load counts memory}
+PARTS=${PARTS:-load counts memory uploads}
 SERVER_CPU=${SERVER_CPU:-0}         # the servers run here
 LOAD_CPU=${LOAD_CPU:-1}             # the load generators run here
 COUNT_REQUESTS=${COUNT_REQUESTS:-5000}
+COUNT_SECONDS=${COUNT_SECONDS:-5}
+SYSCALLS=${SYSCALLS:-"read recvfrom write writev sendto sendmsg epoll_wait epoll_ctl futex timerfd_settime"}
 COUNT_CONNECTIONS=${COUNT_CONNECTIONS:-8}
 IDLE_CONNECTIONS=${IDLE_CONNECTIONS:-5000}
 UPLOADS=${UPLOADS:-4}
@@ -48,9 +56,15 @@ for tool in wrk h2load nginx openssl taskset; do
 done
 part() { [[ " $PARTS " == *" $1 "* ]]; }
 if part counts; then
-  for tool in valgrind callgrind_control strace; do
-    command -v "$tool" >/dev/null || { echo "frontend.sh: $tool is missing (apt-get install valgrind strace)" >&2; exit 1; }
+  for tool in valgrind callgrind_control; do
+    command -v "$tool" >/dev/null || { echo "frontend.sh: $tool is missing (apt-get install valgrind)" >&2; exit 1; }
   done
+  if command -v perf >/dev/null && perf stat -e raw_syscalls:sys_enter true >/dev/null 2>&1; then
+    syscall_counter=perf
+  else
+    syscall_counter=strace
+    command -v strace >/dev/null || { echo "frontend.sh: perf cannot count system calls here and strace is missing" >&2; exit 1; }
+  fi
 fi
 if [ "$(nproc)" -lt 2 ]; then SERVER_CPU=0; LOAD_CPU=0; fi
 on_load_cpu() { taskset -c "$LOAD_CPU" "$@"; }
@@ -59,7 +73,7 @@ if [ -z "${TESSARO:-}" ]; then
   TESSARO=build-bench/tessaro
   if [ ! -x "$TESSARO" ]; then
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARO_TESTS=OFF >/dev/null
-    cmake --build build-bench -j "$(nproc)" --target tessaro >/dev/null
+    cmake --build build-bench -j "$(nproc)" --target tessaro tessaro_sandbox_odbc >/dev/null
   fi
 fi
 TESSARO=$(realpath "$TESSARO")
@@ -279,18 +293,51 @@ strace_per_request() {
     }' "$work/strace.1" "$work/strace.2")
 }
 
+# System calls per request of the server at $1 at full speed (perf stat over a wrk run); sets
+# calls_per_request and calls_by_name (those of SYSCALLS made at least 0.01 times per request).
+perf_per_request() {
+  local url=$1 events=raw_syscalls:sys_enter name tracing perf_pid
+  for tracing in /sys/kernel/tracing /sys/kernel/debug/tracing; do [ -d "$tracing/events/syscalls" ] && break; done
+  for name in $SYSCALLS; do
+    if [ -d "$tracing/events/syscalls/sys_enter_$name" ]; then events+=",syscalls:sys_enter_$name"; fi
+  done
+  on_load_cpu wrk -t1 -c"$CONNECTIONS" -d1s -H "Authorization: Bearer $TOKEN" "$url" >/dev/null
+  perf stat -x, -e "$events" -p "$(family "$server_pid" | paste -sd, -)" -o "$work/perf.txt" &
+  perf_pid=$!
+  sleep 0.5
+  on_load_cpu wrk -t1 -c"$CONNECTIONS" -d"${COUNT_SECONDS}s" -H "Authorization: Bearer $TOKEN" "$url" >"$work/wrk.txt"
+  kill -INT "$perf_pid"; wait "$perf_pid" || true
+  local requests
+  requests=$(awk '/requests in/ {print $1}' "$work/wrk.txt")
+  read -r calls_per_request calls_by_name < <(awk -F, -v n="$requests" '
+    $3 == "raw_syscalls:sys_enter" { total = $1 / n }
+    $3 ~ /^syscalls:sys_enter_/ { name = $3; sub(/^syscalls:sys_enter_/, "", name); d = $1 / n; if (d >= 0.01) detail = detail sprintf(" %s %.2f", name, d) }
+    END { printf "%.2f%s\n", total, detail }' "$work/perf.txt")
+}
+
 if part counts; then
   echo
-  echo "counts: GET /version on $COUNT_CONNECTIONS open keep-alive HTTP/1.1 connections, per request ($COUNT_REQUESTS requests, less one per connection)"
-  printf '%-10s %-8s %14s %14s  %s\n' protocol server instructions "system calls" "system calls by name (strace)"
+  echo "counts: GET /version on open keep-alive HTTP/1.1 connections, per request: instructions (callgrind) over $COUNT_REQUESTS requests on $COUNT_CONNECTIONS connections, less one per connection;"
+  if [ "$syscall_counter" = perf ]; then
+    echo "system calls at full speed (perf stat, raw_syscalls:sys_enter) over ${COUNT_SECONDS}s of wrk with $CONNECTIONS connections, servers on processor $SERVER_CPU"
+  else
+    echo "system calls counted by strace -f -c over the callgrind runs' requests (perf cannot count tracepoints here; strace slows the server, so these are lower than at full speed)"
+  fi
+  printf '%-10s %-8s %14s %14s  %s\n' protocol server instructions "system calls" "system calls by name"
   for protocol in http1 https1; do
     start_nginx "valgrind --tool=callgrind --log-file=$work/valgrind.log --callgrind-out-file=$work/nginx.callgrind" "master_process off;"
     urls "$protocol"
     nginx_ir=$(callgrind_per_request "$nginx_url" "$work/nginx.callgrind")
     stop_server
-    start_nginx "" "master_process off;"
-    urls "$protocol"
-    strace_per_request "$nginx_url"
+    if [ "$syscall_counter" = perf ]; then
+      start_nginx "taskset -c $SERVER_CPU"
+      urls "$protocol"
+      perf_per_request "$nginx_url"
+    else
+      start_nginx "" "master_process off;"
+      urls "$protocol"
+      strace_per_request "$nginx_url"
+    fi
     printf '%-10s %-8s %14s %14s  %s\n' "$protocol" nginx "$nginx_ir" "$calls_per_request" "$calls_by_name"
     nginx_calls=$calls_per_request
     stop_server
@@ -298,8 +345,13 @@ if part counts; then
     start_tessaro "$mode" valgrind --tool=callgrind --log-file="$work/valgrind.log" --callgrind-out-file="$work/tessaro.callgrind"
     tessaro_ir=$(callgrind_per_request "$scheme://127.0.0.1:$port/version" "$work/tessaro.callgrind")
     stop_server
-    start_tessaro "$mode"
-    strace_per_request "$scheme://127.0.0.1:$port/version"
+    if [ "$syscall_counter" = perf ]; then
+      start_tessaro "$mode" taskset -c "$SERVER_CPU"
+      perf_per_request "$scheme://127.0.0.1:$port/version"
+    else
+      start_tessaro "$mode"
+      strace_per_request "$scheme://127.0.0.1:$port/version"
+    fi
     printf '%-10s %-8s %14s %14s  %s\n' "$protocol" tessaro "$tessaro_ir" "$calls_per_request" "$calls_by_name"
     stop_server
     awk -v l="$protocol" -v a="$nginx_ir" -v b="$tessaro_ir" -v c="$nginx_calls" -v d="$calls_per_request" \
@@ -329,18 +381,22 @@ idle_memory() {
 
 if part memory; then
   echo
-  echo "memory: RSS idle after the start, and with $IDLE_CONNECTIONS idle keep-alive connections (each made one request); tessaro with one I/O thread per logical processor, nginx with one worker"
-  printf '%-10s %-8s %14s %22s\n' protocol server "idle MiB" "$IDLE_CONNECTIONS connections MiB"
+  echo "memory: RSS idle after the start, and with $IDLE_CONNECTIONS idle keep-alive connections (each made one request); tessaro on processors $SERVER_CPUS (an I/O thread for each), nginx with one worker"
+  printf '%-10s %-8s %14s %22s %20s\n' protocol server "idle MiB" "$IDLE_CONNECTIONS connections MiB" "KiB per connection"
+  per_connection() { awk -v a="$1" -v b="$2" -v n="$IDLE_CONNECTIONS" 'BEGIN { printf "%.2f", (b - a) * 1024 / n }'; }
   for protocol in http1 https1; do
     start_nginx ""
     urls "$protocol"
     nginx_port=${nginx_url#*127.0.0.1:}
     idle_memory "${nginx_port%%/*}" "$mode"
-    printf '%-10s %-8s %14s %22s\n' "$protocol" nginx "$idle_mib" "$loaded_mib"
+    nginx_each=$(per_connection "$idle_mib" "$loaded_mib")
+    printf '%-10s %-8s %14s %22s %20s\n' "$protocol" nginx "$idle_mib" "$loaded_mib" "$nginx_each"
     stop_server
-    start_tessaro "$mode"
+    start_tessaro "$mode" taskset -c "$SERVER_CPUS"
     idle_memory "$port" "$mode"
-    printf '%-10s %-8s %14s %22s\n' "$protocol" tessaro "$idle_mib" "$loaded_mib"
+    tessaro_each=$(per_connection "$idle_mib" "$loaded_mib")
+    printf '%-10s %-8s %14s %22s %20s\n' "$protocol" tessaro "$idle_mib" "$loaded_mib" "$tessaro_each"
+    awk -v l="$protocol" -v a="$nginx_each" -v b="$tessaro_each" 'BEGIN { printf "%-10s %-8s %14s %22s %20.2f\n", l, "ratio", "", "", b / a }'
     stop_server
   done
 fi

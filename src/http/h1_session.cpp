@@ -15,8 +15,8 @@
 
 #include "http/connection_timer.hpp"
 #include "http/read_buffer.hpp"
-#include "http/spare_blocks.hpp"
 #include "http/response_headers.hpp"
+#include "http/spare_blocks.hpp"
 #include "http/transport.hpp"
 #include "metrics.hpp"
 
@@ -383,6 +383,14 @@ private:
     void on_read(beast::error_code ec) {
         std::size_t size = std::exchange(last_read_, 0);
         if (ec == boost::system::errc::not_enough_memory) return refused();
+        // OpenSSL has to send something first (a key update it answers) and the socket takes
+        // nothing now: the read goes on once it does.
+        if (ec == asio::error::would_block) {
+            return wait_to_write(stream_, [self = this->shared_from_this()](beast::error_code ec) {
+                if (ec) return self->close();
+                self->guarded([&] { self->read_more(); });
+            });
+        }
         if (std::exchange(checking_idle_, false) && ec == asio::error::operation_aborted && !closing_) {
             if (nothing_received()) return close();
             return read_more();
@@ -504,7 +512,8 @@ private:
             H1Session* outer;
         } answering_here(this);
         serving_->router->dispatch(std::move(exchange_->request), [self = this->shared_from_this(),
-                                                          generation = generation_](Response response) mutable {
+                                                                   generation =
+                                                                       generation_](Response response) mutable {
             if (answering == self.get()) {
                 if (generation == self->generation_ && !self->answered_)
                     self->guarded([&] { self->write(std::move(response), self->keep_alive_); });
@@ -709,7 +718,7 @@ private:
     std::chrono::steady_clock::time_point armed_for_;
     std::size_t served_ = 0;
     std::size_t last_read_ = 0;  // bytes the last read attempt took
-    ExchangePtr exchange_;  // while a request is read, handled or answered
+    ExchangePtr exchange_;       // while a request is read, handled or answered
     std::size_t id_ = 0;
     unsigned generation_ = 0;
     After after_ = After::answer;

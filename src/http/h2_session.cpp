@@ -750,6 +750,16 @@ private:
 
     static void read_done(void* self, const beast::error_code& ec) {
         auto& transport = *static_cast<H2Transport*>(self);
+        // OpenSSL has to send something first and the socket takes nothing now: the read goes on
+        // once it does.
+        if (ec == asio::error::would_block) {
+            return wait_to_write(
+                transport.stream_,
+                [self = std::static_pointer_cast<H2Transport>(transport.shared_from_this())](beast::error_code ec) {
+                    if (ec) return self->on_read(ec, 0);
+                    self->async_read_some(self->into_);
+                });
+        }
         transport.on_read(ec, std::exchange(transport.got_, 0));
     }
 
@@ -816,8 +826,8 @@ std::shared_ptr<Connection> serve_h2(tcp::socket socket, beast::flat_buffer buff
     return session;
 }
 
-std::shared_ptr<Connection> serve_h2(TlsSocket stream, std::shared_ptr<const Dispatcher> router,
-                                     const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
+std::shared_ptr<Connection> serve_h2(TlsSocket stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,
+                                     const std::shared_ptr<ConnectionSet>& connections) {
     auto session = std::make_shared<H2Transport<TlsSocket>>(std::move(stream), beast::flat_buffer(), std::move(router),
                                                             limits, connections);
     session->start();

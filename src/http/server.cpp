@@ -452,9 +452,7 @@ constexpr std::size_t h2_request_line = 16;  // "PRI * HTTP/2.0\r\n"
 class PlainOpening final : public Opening, public std::enable_shared_from_this<PlainOpening> {
 public:
     PlainOpening(tcp::socket socket, std::shared_ptr<const Serving> serving)
-        : Opening(std::move(serving)),
-          socket_(std::move(socket)),
-          timer_(socket_.get_executor()) {}
+        : Opening(std::move(serving)), socket_(std::move(socket)), timer_(socket_.get_executor()) {}
 
     void start() {
         id_ = connections_->add(weak_from_this());
@@ -522,8 +520,9 @@ private:
         // broken after it is refused by the HTTP/2 session (GOAWAY with PROTOCOL_ERROR).
         h2 = h2 || seen.starts_with(h2_preface.substr(0, h2_request_line));
         timer_.cancel();
-        hand_over(h2 ? serve_h2(std::move(socket_), std::move(buffer_), serving_->router, limits_, serving_->connections)
-                     : serve_h1(std::move(socket_), buffer_, serving_));
+        hand_over(
+            h2 ? serve_h2(std::move(socket_), std::move(buffer_), serving_->router, limits_, serving_->connections)
+               : serve_h1(std::move(socket_), buffer_, serving_));
     }
 
     void close() {

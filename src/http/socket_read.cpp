@@ -39,11 +39,12 @@ void SocketRead::start(tcp::socket& socket, std::shared_ptr<void> keep) {
     ec_ = {};
     if (!reactor_) {
         if (!runs_on_its_reactor_thread(socket)) return wait(socket);
-        reactor_ = &asio::use_service<asio::detail::reactor>(asio::query(socket.get_executor(), asio::execution::context));
+        reactor_ =
+            &asio::use_service<asio::detail::reactor>(asio::query(socket.get_executor(), asio::execution::context));
     }
     // Tried at once (perform) unless the reactor knows the socket emptied since its last event.
     reactor_->start_op(asio::detail::reactor::read_op, socket.native_handle(), SocketAccess::reactor_data(socket), this,
-                     false, true);
+                       false, true);
 }
 
 // Inside the reactor, under the socket's lock, on the thread that runs the reader's handlers.

@@ -140,7 +140,8 @@ boost::system::error_code TlsSocket::failure(int result) {
     ERR_clear_error();
     if (ERR_GET_LIB(reason) == ERR_LIB_SSL && ERR_GET_REASON(reason) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
         return asio::ssl::error::stream_truncated;
-    if (reason == 0) return socket_errno_ ? system_error(std::exchange(socket_errno_, 0)) : asio::error::connection_reset;
+    if (reason == 0)
+        return socket_errno_ ? system_error(std::exchange(socket_errno_, 0)) : asio::error::connection_reset;
     return boost::system::error_code(static_cast<int>(reason), asio::error::get_ssl_category());
 }
 

@@ -38,9 +38,9 @@ void wait_to_write(boost::asio::ip::tcp::socket& socket, Handler&& handler) {
 }
 template <class Handler>
 void wait_to_write(TlsSocket& stream, Handler&& handler) {
-    stream.socket().async_wait(stream.wants_write() ? boost::asio::ip::tcp::socket::wait_write
-                                                    : boost::asio::ip::tcp::socket::wait_read,
-                               std::forward<Handler>(handler));
+    stream.socket().async_wait(
+        stream.wants_write() ? boost::asio::ip::tcp::socket::wait_write : boost::asio::ip::tcp::socket::wait_read,
+        std::forward<Handler>(handler));
 }
 
 // The bytes `buffers` hold together.

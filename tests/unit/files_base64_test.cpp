@@ -106,8 +106,8 @@ TEST(Base64, DecodesInItsOwnBuffer) {
 // Decoded in pieces into a sink: texts across the pieces of 256 KiB of text, with and without
 // padding, come out whole and in order; a refused text reaches no sink; a failing sink ends it.
 TEST(Base64, DecodesPieceByPieceIntoASink) {
-    for (std::size_t length : {std::size_t{0}, std::size_t{2}, std::size_t{196608}, std::size_t{196609},
-                               std::size_t{3 * 196608 + 1}}) {
+    for (std::size_t length :
+         {std::size_t{0}, std::size_t{2}, std::size_t{196608}, std::size_t{196609}, std::size_t{3 * 196608 + 1}}) {
         std::string bytes(length, '\0');
         for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i * 13 + i / 241);
         const std::string text = base64_encode(bytes);

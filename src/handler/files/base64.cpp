@@ -134,8 +134,8 @@ Result<void> base64_decode(const Base64Text& checked, const std::function<Result
         if (decoded < 0) return internal("Invalid base64 text");
         // EVP_DecodeBlock writes a zero byte for each '=' (which ends the last piece only).
         const std::size_t padding = at + n == text.size() ? padding_of(text) : 0;
-        RETURN_IF_ERROR(
-            sink(std::string_view(reinterpret_cast<const char*>(scratch.data()), static_cast<std::size_t>(decoded) - padding)));
+        RETURN_IF_ERROR(sink(std::string_view(reinterpret_cast<const char*>(scratch.data()),
+                                              static_cast<std::size_t>(decoded) - padding)));
     }
     return {};
 }

@@ -134,8 +134,8 @@ Result<std::string> read_whole(const At& file_at) {
 }
 
 Result<void> write_replacing(const At& target, const Fill& fill) {
-    auto temporary =
-        write_temporary(target, [&](int fd) { return fill([fd](std::string_view bytes) { return write_all(fd, bytes); }); });
+    auto temporary = write_temporary(
+        target, [&](int fd) { return fill([fd](std::string_view bytes) { return write_all(fd, bytes); }); });
     if (!temporary) return std::unexpected(std::move(temporary.error()));
     return replace_with(*temporary, target);
 }
@@ -238,8 +238,9 @@ Result<std::string> write_file_new(const fs::path& directory, const std::functio
 
 Result<std::string> write_file_new(const fs::path& directory, const std::function<std::string(std::uint64_t)>& name,
                                    const Fill& fill) {
-    auto temporary = write_temporary(
-        at(directory / name(0)), [&](int fd) { return fill([fd](std::string_view bytes) { return write_all(fd, bytes); }); });
+    auto temporary = write_temporary(at(directory / name(0)), [&](int fd) {
+        return fill([fd](std::string_view bytes) { return write_all(fd, bytes); });
+    });
     if (!temporary) return std::unexpected(std::move(temporary.error()));
     // A hard link is made only where no entry of that name exists: two writers never take one name.
     for (std::uint64_t i = 0;; ++i) {

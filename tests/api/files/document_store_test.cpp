@@ -113,7 +113,8 @@ TEST_F(DocumentStore, EveryByteValueRoundTrips) {
     EXPECT_EQ(call("/files/download", "12012").body, success_body(R"("")"));
     // A base64 text written with JSON escapes ("\/" for '/', "\u002B" for '+') is the same content.
     std::string escaped;
-    for (char c : to_base64(content)) escaped += c == '/' ? std::string("\\/") : c == '+' ? "\\u002B" : std::string(1, c);
+    for (char c : to_base64(content))
+        escaped += c == '/' ? std::string("\\/") : c == '+' ? "\\u002B" : std::string(1, c);
     auto body = upload_body("escaped.bin", "");
     body.replace(body.find(R"("base64":"")") + 10, 0, escaped);
     reply = call("/files/upload", body);

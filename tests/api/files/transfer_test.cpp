@@ -53,8 +53,8 @@ TEST_P(Transfers, SlowClientsUploadAndDownloadLargeFilesWhole) {
     upload.max_send_speed = 24 << 20;
     auto uploaded = request(upload);
     ASSERT_EQ(uploaded.status, 200) << uploaded.body.substr(0, 300);
-    EXPECT_EQ(uploaded.http_version, protocol.http_version == CURL_HTTP_VERSION_1_1 ? CURL_HTTP_VERSION_1_1
-                                                                                   : CURL_HTTP_VERSION_2_0);
+    EXPECT_EQ(uploaded.http_version,
+              protocol.http_version == CURL_HTTP_VERSION_1_1 ? CURL_HTTP_VERSION_1_1 : CURL_HTTP_VERSION_2_0);
     const std::string prefix = R"({"success":true,"message":null,"data":)";
     ASSERT_TRUE(uploaded.body.starts_with(prefix)) << uploaded.body;
     std::string number = uploaded.body.substr(prefix.size(), uploaded.body.size() - prefix.size() - 1);
@@ -63,8 +63,7 @@ TEST_P(Transfers, SlowClientsUploadAndDownloadLargeFilesWhole) {
     download.max_recv_speed = 16 << 20;
     auto downloaded = request(download);
     ASSERT_EQ(downloaded.status, 200);
-    EXPECT_TRUE(downloaded.body == success_body('"' + to_base64(content) + '"'))
-        << downloaded.body.size() << " bytes";
+    EXPECT_TRUE(downloaded.body == success_body('"' + to_base64(content) + '"')) << downloaded.body.size() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProtocol, Transfers,
