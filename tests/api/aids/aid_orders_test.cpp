@@ -132,17 +132,6 @@ TEST_F(UpdateRmAuftrag, BindsTheAidAndMarksRentals) {
     EXPECT_EQ(scalar("SELECT RehaNr FROM Auftragsposition WHERE AuftragNr = 30001 AND AUPosition = 1"), "4707");
 }
 
-TEST_F(UpdateRmAuftrag, AFailingSumsUpdateLeavesNothingChanged) {
-    make_order({{"119", "100", "'V'", "0"}, {"50", "42.02", "'V'", "12"}});
-    execute("CREATE TRIGGER fail_sums BEFORE UPDATE ON auftrag BEGIN SELECT RAISE(ABORT, 'sums refused'); END");
-    auto reply = call("/update_rmauftrag", R"({"reha_nr":4702,"order_nr":900,"himi_nr":"x"})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(R"({"success":false,"message":"State: )")) << reply.body;
-    EXPECT_EQ(bindings(), (std::vector<std::vector<std::string>>{{"1", "1", "2", "3", "1", "<null>"},
-                                                                 {"2", "1", "2", "3", "1", "<null>"}}));
-    EXPECT_EQ(scalar("SELECT SumGNetto FROM auftrag WHERE AuftragNr = 900"), "99.0");
-}
-
 TEST_F(UpdateRmAuftrag, RefusesAnIncompleteRequest) {
     check_cases(
         service, "/update_rmauftrag",

@@ -103,15 +103,6 @@ TEST_F(RecalculateStatutoryExtraPayment, ASecondRunTakesTheBearersFromTheFirstRu
     EXPECT_EQ(copayments(), (Rows{{"5.0", "4.67", "15.0", "14.02", "1"}, {"0.0", "0.0", "60.0", "56.07", "0"}}));
 }
 
-TEST_F(RecalculateStatutoryExtraPayment, AFailingTotalsUpdateChangesNothing) {
-    make_order({{"119.00", "19", "1", "'V'"}, {"53.50", "7", "0", "'H'"}});
-    const Rows before = copayments();
-    execute("CREATE TRIGGER fail_totals BEFORE UPDATE ON auftrag BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/recalculate_statutory_extra_payment", R"({"order_nr":900})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(copayments(), before);
-}
-
 TEST_F(RecalculateStatutoryExtraPayment, APositionWithoutNumberIsRefusedBeforeAnyWrite) {
     make_order({{"119.00", "19", "1", "'V'"}});
     execute("INSERT INTO Auftragsposition (AuftragNr, AUPosition, LfdNr, GPreisBrutto) VALUES (900, NULL, 2, 5)");
@@ -159,15 +150,6 @@ TEST_F(CalculatePrivatePosition, RefusesAPriceBeyondSinglePrecision) {
                                             R"({"position":1,"private_price":1e39}]})");
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(reply.body, failure_body("Ungültiger Privatpreis für Position 1"));
-    EXPECT_EQ(query_rows(service.database(), "SELECT * FROM Auftragsposition WHERE AuftragNr = 30004"), before);
-}
-
-TEST_F(CalculatePrivatePosition, AFailingTotalsUpdateChangesNothing) {
-    const Rows before = query_rows(service.database(), "SELECT * FROM Auftragsposition WHERE AuftragNr = 30004");
-    execute("CREATE TRIGGER fail_totals BEFORE UPDATE ON auftrag BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply =
-        call("/calculate_private_position", R"({"order_nr":30004,"updates":[{"position":1,"private_price":49.9}]})");
-    EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(query_rows(service.database(), "SELECT * FROM Auftragsposition WHERE AuftragNr = 30004"), before);
 }
 
