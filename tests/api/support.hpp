@@ -114,6 +114,10 @@ public:
         // Attributes for the sandbox driver (e.g. "LockWait=1"), for the default config.json: they
         // follow the password in the connection string.
         std::string driver_attributes;
+        // The largest file the service may write, in bytes (RLIMIT_FSIZE of its process; 0: no
+        // limit). A write beyond it fails with EFBIG: SIGXFSZ, which would end the process, is
+        // ignored.
+        unsigned long file_size_limit = 0;
     };
     Service();
     explicit Service(Options options);

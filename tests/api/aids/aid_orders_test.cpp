@@ -132,6 +132,29 @@ TEST_F(UpdateRmAuftrag, BindsTheAidAndMarksRentals) {
     EXPECT_EQ(scalar("SELECT RehaNr FROM Auftragsposition WHERE AuftragNr = 30001 AND AUPosition = 1"), "4707");
 }
 
+TEST_F(UpdateRmAuftrag, TheCatalogueNumberGoesOnServicePositionsOnly) {
+    // One position for each service code 0 to 13 and one without: the catalogue number goes on
+    // 0, 2, 3, 8 and 9; the rental (12) takes case type 4 and the lock, every other keeps case
+    // type 3 and is unlocked.
+    std::vector<Position> positions;
+    for (int code = 0; code <= 13; ++code) positions.push_back({"1", "1", "'V'", std::to_string(code)});
+    positions.push_back({"1", "1", "'V'", "NULL"});
+    make_order(positions);
+    auto reply = call("/update_rmauftrag", R"({"reha_nr":4703,"order_nr":900,"himi_nr":"18.50.02.0001"})");
+    EXPECT_EQ(reply.body, success_body("null"));
+    std::vector<std::vector<std::string>> expected;
+    for (const int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {
+        const bool service = code == 0 || code == 2 || code == 3 || code == 8 || code == 9;
+        expected.push_back({std::to_string(code), service ? "18.50.02.0001" : "<null>", code == 12 ? "4" : "3",
+                            code == 12 ? "1" : "0"});
+    }
+    expected.push_back({"<null>", "<null>", "3", "0"});
+    EXPECT_EQ(query_rows(service.database(),
+                         "SELECT Leistungskennziffer, himi_nr, FallVArtNr, RMSperre FROM Auftragsposition WHERE "
+                         "AuftragNr = 900 ORDER BY LfdNr"),
+              expected);
+}
+
 TEST_F(UpdateRmAuftrag, RefusesAnIncompleteRequest) {
     check_cases(
         service, "/update_rmauftrag",

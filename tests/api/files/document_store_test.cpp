@@ -209,6 +209,47 @@ TEST_F(DocumentStore, ReplacedContentIsNeverHalfWritten) {
     EXPECT_EQ(files_below(documents()), std::set<std::string>{"stammdat/12/11/a.pdf"});
 }
 
+// A new content is written beside the old file and renamed over it: a write that fails midway (the
+// service's files limited to 2 MiB, the new content 3 MiB) leaves the old file whole, and no
+// temporary file behind.
+TEST(DocumentReplace, AFailedWriteLeavesTheOldFile) {
+    constexpr unsigned long limit = 2ul << 20;
+    Service service(Service::Options{.file_size_limit = limit});
+    const fs::path documents = service.dir() / "documents";
+    const std::string large(limit + (1ul << 20), 'x');
+    const std::string old = "alter Inhalt";
+    // Old files at the places of the next number (12011), and document 12003 with a large file.
+    fs::create_directories(documents / "stammdat/12/11");
+    fs::create_directories(documents / "stammdat/12/3");
+    write_file(documents / "stammdat/12/11/a.pdf", old);
+    write_file(documents / "stammdat/12/11/Angebot.pdf", old);
+    write_file(documents / "stammdat/12/3/Angebot.pdf", large);
+    const auto files = files_below(documents);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string body;
+    };
+    for (const auto& c : {
+             Case{"upload", "/files/upload",
+                  R"({"identifier":"KUN","int_nr":10001,"employee_number":1,"filename":"a.pdf",)"
+                  R"("description":"Testdokument","base64":")" +
+                      to_base64(large) + R"("})"},
+             Case{"copy", "/files/copy", R"({"filter":{"file_nr":12003},"copy":true,"new_file":{}})"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const Reply reply = post(service, c.path, c.body);
+        EXPECT_EQ(reply.status, 500);
+        EXPECT_EQ(reply.body, failure_body("File too large (os error 27)"));
+        // (not EXPECT_EQ: a failure would print megabytes)
+        EXPECT_TRUE(read_file(documents / "stammdat/12/11/a.pdf") == old);
+        EXPECT_TRUE(read_file(documents / "stammdat/12/11/Angebot.pdf") == old);
+        EXPECT_EQ(files_below(documents), files);
+        EXPECT_EQ(scalar(service.database(), "SELECT COUNT(*) FROM StammdatenDateien"), "10");
+    }
+    EXPECT_TRUE(read_file(documents / "stammdat/12/3/Angebot.pdf") == large);
+}
+
 TEST_F(DocumentStore, NumberAssignedByTheDatabaseWins) {
     // The database skips numbers: the row gets the predicted number plus 5.
     execute(

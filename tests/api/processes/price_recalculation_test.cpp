@@ -131,6 +131,32 @@ TEST_F(CalculatePrivatePosition, KeepsThePriceOnlyInThePrivateColumns) {
               (std::vector<std::string>{"15.5", "16.59", "1.09", "0.0", "15.5", "0.0", "16.59", "0.0", "0.0", "26.2"}));
 }
 
+TEST_F(CalculatePrivatePosition, ThePriceGoesIntoEveryPrivateColumnInShortestForm) {
+    // Prices whose shortest form differs from two decimals and from six: each of the four
+    // columns, the E-columns among them, gets the same shortest digits.
+    struct Case {
+        const char* price;  // as sent
+        const char* form;   // shortest form of the single-precision value
+    };
+    for (const auto& c : {Case{"12.345", "12.345"}, Case{"0.005", "0.005"}, Case{"0.1", "0.1"},
+                          Case{"1234567", "1234567"}, Case{"49.9", "49.9"}, Case{"-2.5", "-2.5"}}) {
+        SCOPED_TRACE(c.price);
+        auto reply =
+            call("/calculate_private_position",
+                 std::string(R"({"order_nr":30004,"updates":[{"position":1,"private_price":)") + c.price + "}]}");
+        EXPECT_EQ(reply.body, success_body("true"));
+        const std::string statement = std::string("SQL: UPDATE AuftragsPosition SET WirtZuzahlung=") + c.form +
+                                      ", EWirtZuzahlung=" + c.form + ", WirtZuzahlungVorb=" + c.form +
+                                      ", EWirtZuzahlungVorb=" + c.form + ",EPreisBrutto=0,";
+        EXPECT_TRUE(service.wait_for_log(statement)) << statement;
+        const std::string stored = scalar("SELECT CAST(" + std::string(c.form) + " AS REAL)");
+        EXPECT_EQ(query_rows(service.database(),
+                             "SELECT WirtZuzahlung, EWirtZuzahlung, WirtZuzahlungVorb, EWirtZuzahlungVorb FROM "
+                             "Auftragsposition WHERE AuftragNr = 30004 AND AUPosition = 1"),
+                  (Rows{{stored, stored, stored, stored}}));
+    }
+}
+
 TEST_F(CalculatePrivatePosition, TotalsRoundedToCentsAsEverywhere) {
     // 2.675 alone: two decimals of the binary value would be 2.67; rounded to cents it is 2.68.
     execute("INSERT INTO auftrag (AuftragNr) VALUES (900)");

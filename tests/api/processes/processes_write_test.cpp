@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +40,45 @@ TEST_F(InsertProcess, DrawsFromTheBranchRangeWithSwitchOne) {
     EXPECT_EQ(scalar("SELECT Wert FROM FilialNummernkreise WHERE LfdNr = 1 AND FilialNr = 3"), "3000001");
     EXPECT_EQ(scalar("SELECT FilialeNr FROM Vorgang WHERE VorgangNr = 3000001"), "3");
     EXPECT_EQ(scalar("SELECT Wert FROM Nummernkreise WHERE LfdNr = 1"), global);
+}
+
+// The statements the service sent, in order (the single-line ones).
+std::vector<std::string> statements_sent(const Service& service) {
+    std::vector<std::string> sent;
+    std::istringstream log(service.log());
+    const std::string mark = "tessaro::sql: SQL: ";
+    for (std::string line; std::getline(log, line);)
+        if (const auto at = line.find(mark); at != std::string::npos) sent.push_back(line.substr(at + mark.size()));
+    return sent;
+}
+
+// The sandbox's LOCK TABLE holds the whole database, the business database's only the table
+// named: the draw locks the table of the range it reads and advances, as the statements sent show.
+TEST_F(InsertProcess, LocksTheTableOfTheRangeItDrawsFrom) {
+    struct Case {
+        const char* per_branch;  // ProgrammSchalter 1
+        const char* range;       // the table drawn from
+    };
+    for (const auto& c : {Case{"0", "Nummernkreise"}, Case{"1", "FilialNummernkreise"}}) {
+        SCOPED_TRACE(c.range);
+        execute(std::string("UPDATE ProgrammSchalter SET Wert = ") + c.per_branch + " WHERE LfdNr = 1");
+        const std::size_t before = statements_sent(service).size();
+        for (const char* branch : {"1", "2"})
+            EXPECT_EQ(call("/insert_process", std::string(R"({"status_nr":1,"branch_nr":)") + branch + "}").status,
+                      200);
+        ASSERT_TRUE(service.wait_for_log("SQL: COMMIT", c.per_branch[0] == '0' ? 2 : 4));
+        const auto all = statements_sent(service);
+        std::vector<std::string> locks, range_writes;
+        for (auto it = all.begin() + static_cast<std::ptrdiff_t>(before); it != all.end(); ++it) {
+            if (it->starts_with("LOCK TABLE")) locks.push_back(*it);
+            if (it->starts_with("UPDATE [") && !it->starts_with("UPDATE [Vorgang]")) range_writes.push_back(*it);
+        }
+        const std::string lock = std::string("LOCK TABLE ") + c.range + " IN EXCLUSIVE MODE";
+        EXPECT_EQ(locks, (std::vector<std::string>{lock, lock}));
+        ASSERT_EQ(range_writes.size(), 2u);
+        for (const auto& write : range_writes)
+            EXPECT_TRUE(write.starts_with(std::string("UPDATE [") + c.range + "] SET")) << write;
+    }
 }
 
 TEST_F(InsertProcess, RefusesWithoutAUsableRangeBeforeAnyWrite) {
