@@ -30,7 +30,6 @@ public:
     void rotate();
     // Waits until the compression of the last finished file is over.
     void wait_compressed();
-    const std::filesystem::path& current_file() const { return file_; }
 
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override;

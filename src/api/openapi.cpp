@@ -67,15 +67,10 @@ std::string responses(const Route& route, const RouteDoc& doc, const Operation& 
     const auto add = [&](std::string_view status, const std::string& text) {
         out += (out.size() > 1 ? "," : "") + quoted(status) + ":" + text;
     };
-    if (!route.binding.describe) {
-        add("501", response("Not built yet: \"Nicht implementiert\"", json_content(failure_envelope)));
-    } else {
-        std::string ok = success_envelope(operation.data);
-        if (doc.answers.refusal) ok = R"({"oneOf":[)" + ok + "," + std::string(failure_envelope) + "]}";
-        add("200",
-            response(doc.answers.refusal ? "Success, or a refusal with a German message (success false)" : "Success",
-                     json_content(ok)));
-    }
+    std::string ok = success_envelope(operation.data);
+    if (doc.answers.refusal) ok = R"({"oneOf":[)" + ok + "," + std::string(failure_envelope) + "]}";
+    add("200", response(doc.answers.refusal ? "Success, or a refusal with a German message (success false)" : "Success",
+                        json_content(ok)));
     const bool envelope_400 = operation.body == Operation::Body::json || doc.answers.bad_request;
     std::string bad = R"({"text/plain":{"schema":{"type":"string"}})";
     if (envelope_400) bad += R"(,"application/json":{"schema":)" + std::string(failure_envelope) + "}";
@@ -121,10 +116,10 @@ std::string openapi_document() {
         const RouteDoc* doc = nullptr;
         for (const auto& d : route_docs())
             if (d.path == route.path) doc = &d;
-        const Operation operation = route.binding.describe ? route.binding.describe(schemas) : Operation{};
+        const Operation operation = route.binding.describe(schemas);
         std::string item =
             R"({"operationId":)" + quoted(operation_id(route.path)) + R"(,"summary":)" + quoted(doc->summary);
-        if (route.method == Method::post && (operation.body != Operation::Body::none || !route.binding.describe))
+        if (route.method == Method::post && operation.body != Operation::Body::none)
             item += R"(,"requestBody":)" + request_body(*doc, operation);
         item += R"(,"responses":)" + responses(route, *doc, operation) + "}";
         std::string methods =

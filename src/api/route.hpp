@@ -15,9 +15,6 @@ namespace tessaro::api {
 
 enum class Method { get, post };
 
-// Answer of routes whose handler is not built yet: 501 "Nicht implementiert".
-http::Response not_implemented(std::string_view body);
-
 // Runs the request-record step and the handler; answers with the envelope.
 using Handler = http::Response (*)(std::string_view body);
 
@@ -30,10 +27,10 @@ struct Operation {
 };
 using Describe = Operation (*)(json::SchemaSet& schemas);
 
-// A handler with its description; `describe` is null for routes not built yet.
+// A handler with its description (bind<&handler::name> below makes both).
 struct Binding {
-    Handler handler = not_implemented;
-    Describe describe = nullptr;
+    Handler handler;
+    Describe describe;
 };
 
 // Where a handler runs. Every handler runs on the pool for blocking work (it may reach the
@@ -43,7 +40,7 @@ enum class Runs { on_pool, on_io_thread };
 struct Route {
     std::string_view path;
     Method method;
-    Binding binding = {};
+    Binding binding;
     Runs runs = Runs::on_pool;
 
     http::Response handle(std::string_view body) const { return binding.handler(body); }

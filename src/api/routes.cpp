@@ -199,7 +199,7 @@ constexpr auto docs = std::to_array<RouteDoc>({
     {"/get_payer", "Kostenträger nach IK suchen", {}, Text::any},
     {"/insert_process", "Vorgang anlegen", {}},
     {"/files/upload_at", "Datei in ein Verzeichnis schreiben", {}},
-    {"/update_order_position", "Auftragsposition ändern und Summen neu rechnen", {}},
+    {"/update_order_position", "Positionstexte eines Auftrags aus dem Artikelstamm setzen", {}},
     {"/update_place_of_application", "Anwendungsort einer Auftragsposition setzen", {}},
     {"/recalculate_statutory_extra_payment", "Gesetzliche Zuzahlung eines Auftrags neu berechnen", {}},
     {"/update_customer_payment_exemption", "Zuzahlungsbefreiung eines Kunden setzen", {}},
@@ -245,7 +245,5 @@ const Route* find_route(std::string_view path) {
     auto it = std::ranges::find(all, path, &Route::path);
     return it == all.end() ? nullptr : &*it;
 }
-
-http::Response not_implemented(std::string_view) { return failure_answer("Nicht implementiert", 501); }
 
 }  // namespace tessaro::api
