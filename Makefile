@@ -1,14 +1,18 @@
 # make        build the service into build/ (the program is build/tessaro)
 # make run    install what is missing, build, prepare run/ on the sandbox database and serve
 # make run-tds  the same through FreeTDS's ODBC driver and the TDS 5.0 stand-in, from run-tds/
-# make test   install what is missing, build with sanitizers into build-test/, run every test, then
-#             check docs/openapi.json (current, linted) and every answer the tests received against it
+# make test   install what is missing, check the formatting, build with sanitizers and -Werror into
+#             build-test/, check that every file compiles without the precompiled header and run
+#             clang-tidy on the files changed since main, run every test, then check
+#             docs/openapi.json (current, linted) and every answer the tests received against it
+# make lint   the tooling gate over every file: formatting, no precompiled header, clang-tidy
+# make format format every source file (clang-format-14, .clang-format)
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 PREFIX ?= /usr/local
 
-.PHONY: all build deps run run-tds test bench fuzz clean install
+.PHONY: all build deps run run-tds test lint format bench fuzz clean install
 
 all: build
 
@@ -29,12 +33,27 @@ run: build
 run-tds: build
 	@./scripts/run-sandbox --tds
 
+TEST_CMAKE = cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=ON -DTESSARO_WERROR=ON \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS) >/dev/null
+
 test: deps
-	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@./scripts/lint format
+	@$(TEST_CMAKE)
 	@cmake --build build-test -j $(JOBS)
+	@./scripts/lint no-pch build-test -j $(JOBS)
+	@./scripts/lint tidy build-test --changed -j $(JOBS)
 	@rm -rf build-test/answers
 	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@./scripts/check-openapi build-test
+
+lint: deps
+	@./scripts/lint format
+	@$(TEST_CMAKE)
+	@./scripts/lint no-pch build-test -j $(JOBS)
+	@./scripts/lint tidy build-test -j $(JOBS)
+
+format:
+	@git ls-files -co --exclude-standard -- '*.cpp' '*.hpp' '*.h' | xargs -r clang-format-14 -i
 
 bench: deps
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARO_TESTS=OFF -DTESSARO_BENCH=ON $(CMAKE_FLAGS) >/dev/null

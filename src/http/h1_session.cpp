@@ -582,8 +582,8 @@ std::shared_ptr<Connection> serve_h1(tcp::socket socket, beast::flat_buffer buff
     return session;
 }
 
-std::shared_ptr<Connection> serve_h1(TlsStream stream, std::shared_ptr<const Dispatcher> router,
-                                     const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
+std::shared_ptr<Connection> serve_h1(TlsStream stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,
+                                     const std::shared_ptr<ConnectionSet>& connections) {
     auto session = std::make_shared<H1Session<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router),
                                                           limits, connections);
     session->start();

@@ -8,6 +8,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/core/string.hpp>
 #include <charconv>
 #include <cstring>
@@ -118,8 +119,9 @@ private:
 // The transport (plain or TLS) is below, in H2Transport.
 class H2Session : public Connection, public std::enable_shared_from_this<H2Session> {
 public:
-    H2Session(asio::any_io_executor executor, beast::flat_buffer buffer, std::shared_ptr<const Dispatcher> router,
-              const Limits& limits, std::shared_ptr<ConnectionSet> connections)
+    H2Session(const asio::any_io_executor& executor, beast::flat_buffer buffer,
+              std::shared_ptr<const Dispatcher> router, const Limits& limits,
+              std::shared_ptr<ConnectionSet> connections)
         : executor_(executor),
           buffer_(std::move(buffer)),
           router_(std::move(router)),
@@ -777,8 +779,8 @@ std::shared_ptr<Connection> serve_h2(tcp::socket socket, beast::flat_buffer buff
     return session;
 }
 
-std::shared_ptr<Connection> serve_h2(TlsStream stream, std::shared_ptr<const Dispatcher> router,
-                                     const Limits& limits, const std::shared_ptr<ConnectionSet>& connections) {
+std::shared_ptr<Connection> serve_h2(TlsStream stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,
+                                     const std::shared_ptr<ConnectionSet>& connections) {
     auto session = std::make_shared<H2Transport<TlsStream>>(std::move(stream), beast::flat_buffer(), std::move(router),
                                                             limits, connections);
     session->start();

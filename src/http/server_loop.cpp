@@ -10,15 +10,15 @@
 
 namespace tessaro::http {
 
-Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::any_io_executor blocking,
+Result<void> run_server_loop(boost::asio::io_context& io, const boost::asio::any_io_executor& blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config_of)(),
                              DispatcherFactory make_dispatcher) {
     return run_server_loop(std::make_shared<Workers>(io), blocking, terminating, config_of, make_dispatcher);
 }
 
-Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::any_io_executor blocking,
+Result<void> run_server_loop(const std::shared_ptr<Workers>& workers, const boost::asio::any_io_executor& blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config_of)(),
-                             DispatcherFactory make_dispatcher, InstanceStart on_start) {
+                             DispatcherFactory make_dispatcher, const InstanceStart& on_start) {
     auto logger = log::get("tessaro");
     // The listening socket outlives the instances: each takes it over from the one before, which
     // then ends its connections as a handover (their clients come back to the new instance).

@@ -19,12 +19,12 @@
 
 // The same with a wire name given apart from the C++ name: two routes may answer records of one
 // wire name with different members.
-#define TESSARO_RECORD_AS(Name, WireName, Members)                                                      \
-    BOOST_DESCRIBE_STRUCT(Name, (), Members)                                                            \
-    static_assert(boost::pfr::tuple_size_v<Name> ==                                                     \
-                      boost::mp11::mp_size<boost::describe::describe_members<                           \
-                          Name, boost::describe::mod_public>>::value,                                   \
-                  "TESSARO_RECORD must name every member of " #Name);                                   \
+#define TESSARO_RECORD_AS(Name, WireName, Members)                                                             \
+    BOOST_DESCRIBE_STRUCT(Name, (), Members)                                                                   \
+    static_assert(                                                                                             \
+        boost::pfr::tuple_size_v<Name> ==                                                                      \
+            boost::mp11::mp_size<boost::describe::describe_members<Name, boost::describe::mod_public>>::value, \
+        "TESSARO_RECORD must name every member of " #Name);                                                    \
     [[maybe_unused]] constexpr std::string_view record_name(const Name*) { return WireName; }
 
 namespace tessaro::json {

@@ -54,7 +54,8 @@ unsigned port_block() {
         const unsigned start = static_cast<unsigned>(::getpid()) % 600;
         for (unsigned i = 0; i < 600; ++i) {
             const unsigned candidate = (start + i) % 600;
-            const auto lock = (fs::temp_directory_path() / ("tessaro-test-ports-" + std::to_string(candidate))).string();
+            const auto lock =
+                (fs::temp_directory_path() / ("tessaro-test-ports-" + std::to_string(candidate))).string();
             int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return candidate;  // kept open: the lock stays
             if (fd >= 0) ::close(fd);
@@ -233,7 +234,8 @@ int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::p
     envp.push_back(nullptr);
     pid_t pid = -1;
     // An ignored signal stays ignored in the new program.
-    struct sigaction ignore {}, before {};
+    struct sigaction ignore {
+    }, before{};
     ignore.sa_handler = SIG_IGN;
     if (ignore_file_size_signal) ::sigaction(SIGXFSZ, &ignore, &before);
     const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
@@ -329,10 +331,10 @@ Service::Service(Options options) : database_(options.database.empty() ? dir_.pa
         port_ = free_port();
         if (options.write_config)
             write_file(dir_.path / "config.json",
-                       options.config ? *options.config
-                                      : default_config(database().string(), port_, token_, options.config_members,
-                                                       tds_.get(), options.database_members,
-                                                       options.driver_attributes));
+                       options.config
+                           ? *options.config
+                           : default_config(database().string(), port_, token_, options.config_members, tds_.get(),
+                                            options.database_members, options.driver_attributes));
         status_.reset();
         fs::remove_all(dir_.path / "logs");
         pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt", environment, TESSARO_PROGRAM,
@@ -395,6 +397,15 @@ std::string Service::url(std::string_view path) const {
 }
 
 std::string Service::log() const { return read_file(dir_.path / "logs" / "log"); }
+
+std::vector<std::string> Service::statements() const {
+    std::vector<std::string> sent;
+    std::istringstream lines(log());
+    const std::string mark = "tessaro::sql: SQL: ";
+    for (std::string line; std::getline(lines, line);)
+        if (const auto at = line.find(mark); at != std::string::npos) sent.push_back(line.substr(at + mark.size()));
+    return sent;
+}
 
 bool Service::wait_for_log(std::string_view text, int count, std::chrono::milliseconds at_most) const {
     auto deadline = std::chrono::steady_clock::now() + at_most;

@@ -135,6 +135,9 @@ public:
     const std::string& token() const { return token_; }
 
     std::string log() const;
+    // The statements the service logged so far, in order (the lines "SQL: <text>"; a statement
+    // over several lines gives its first).
+    std::vector<std::string> statements() const;
     // Waits until logs/log holds `text` at least `count` times.
     bool wait_for_log(std::string_view text, int count = 1,
                       std::chrono::milliseconds at_most = std::chrono::seconds(20)) const;

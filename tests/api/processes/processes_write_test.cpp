@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,16 +41,6 @@ TEST_F(InsertProcess, DrawsFromTheBranchRangeWithSwitchOne) {
     EXPECT_EQ(scalar("SELECT Wert FROM Nummernkreise WHERE LfdNr = 1"), global);
 }
 
-// The statements the service sent, in order (the single-line ones).
-std::vector<std::string> statements_sent(const Service& service) {
-    std::vector<std::string> sent;
-    std::istringstream log(service.log());
-    const std::string mark = "tessaro::sql: SQL: ";
-    for (std::string line; std::getline(log, line);)
-        if (const auto at = line.find(mark); at != std::string::npos) sent.push_back(line.substr(at + mark.size()));
-    return sent;
-}
-
 // The sandbox's LOCK TABLE holds the whole database, the business database's only the table
 // named: the draw locks the table of the range it reads and advances, as the statements sent show.
 TEST_F(InsertProcess, LocksTheTableOfTheRangeItDrawsFrom) {
@@ -62,12 +51,12 @@ TEST_F(InsertProcess, LocksTheTableOfTheRangeItDrawsFrom) {
     for (const auto& c : {Case{"0", "Nummernkreise"}, Case{"1", "FilialNummernkreise"}}) {
         SCOPED_TRACE(c.range);
         execute(std::string("UPDATE ProgrammSchalter SET Wert = ") + c.per_branch + " WHERE LfdNr = 1");
-        const std::size_t before = statements_sent(service).size();
+        const std::size_t before = service.statements().size();
         for (const char* branch : {"1", "2"})
             EXPECT_EQ(call("/insert_process", std::string(R"({"status_nr":1,"branch_nr":)") + branch + "}").status,
                       200);
         ASSERT_TRUE(service.wait_for_log("SQL: COMMIT", c.per_branch[0] == '0' ? 2 : 4));
-        const auto all = statements_sent(service);
+        const auto all = service.statements();
         std::vector<std::string> locks, range_writes;
         for (auto it = all.begin() + static_cast<std::ptrdiff_t>(before); it != all.end(); ++it) {
             if (it->starts_with("LOCK TABLE")) locks.push_back(*it);

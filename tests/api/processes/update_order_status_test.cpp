@@ -126,6 +126,7 @@ TEST_F(UpdateOrderStatus, NeitherMemberRunsNoStatement) {
     }
 }
 
+// NOLINTBEGIN(bugprone-suspicious-missing-comma): long queries are split over lines
 TEST_F(UpdateOrderStatus, ParallelSettingsGetDistinctNumbers) {
     // In any order: transaction numbers 1 to 5, each setting from the status of the one before
     // it, the order showing the last.
@@ -149,6 +150,7 @@ TEST_F(UpdateOrderStatus, ParallelSettingsGetDistinctNumbers) {
         {.services = 1, .clients_per_service = 5, .rounds = 1}, &service);
     EXPECT_EQ(outcome.state, (std::vector<Rows>{{{"1,2,3,4,5"}}, {{"1,2,3,4,5"}}, {{"4"}}, {{"5"}}, {{"1"}}}));
 }
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 TEST_F(UpdateOrderStatus, RejectsBodiesThatAreNotTheRecord) {
     check_cases(service, "/update_order_status",
