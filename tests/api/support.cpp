@@ -166,6 +166,7 @@ std::vector<std::vector<std::string>> query_rows(const fs::path& database, const
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_busy_timeout(db, 10000) != SQLITE_OK ||
         sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
         std::string error = sqlite3_errmsg(db);
         sqlite3_close(db);
@@ -186,7 +187,9 @@ std::vector<std::vector<std::string>> query_rows(const fs::path& database, const
 void execute_sql(const fs::path& database, const std::string& sql) {
     sqlite3* db = nullptr;
     char* error = nullptr;
-    const bool done = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+    // A session the service has just left may still hold the database for a moment: through the
+    // TDS stand-in, the end of a connection (and of its transaction) is seen after the answer.
+    const bool done = sqlite3_open(database.c_str(), &db) == SQLITE_OK && sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
                       sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
     std::string text = error ? error : (db ? sqlite3_errmsg(db) : "cannot open");
     sqlite3_free(error);
@@ -198,6 +201,7 @@ std::string scalar(const fs::path& database, const std::string& query) {
     sqlite3* db = nullptr;
     std::string text = "<none>";
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW) {
