@@ -1,18 +1,21 @@
 # make        build the service into build/ (the program is build/tessaro)
 # make run    install what is missing, build, prepare run/ on the sandbox database and serve
+# make deb    build the Debian package into build/ (tessaro_<version>-1_<arch>.deb) and check it
+#             with lintian
 # make test   install what is missing, build with sanitizers into build-test/, run every test, then
 #             check docs/openapi.json (current, linted) and every answer the tests received against it
+# Each installs only the Debian packages it needs (scripts/install-deps run|deb|test|bench|fuzz).
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 PREFIX ?= /usr/local
 
-.PHONY: all build deps run test bench fuzz clean install
+.PHONY: all build deps run test bench fuzz clean install deb
 
 all: build
 
 deps:
-	@./scripts/install-deps
+	@./scripts/install-deps run
 
 build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
@@ -25,21 +28,24 @@ install: build
 run: build
 	@./scripts/run-sandbox
 
-test: deps
+test:
+	@./scripts/install-deps test
 	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-test -j $(JOBS)
 	@rm -rf build-test/answers
 	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@./scripts/check-openapi build-test
 
-bench: deps
+bench:
+	@./scripts/install-deps bench
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSARO_TESTS=OFF -DTESSARO_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-bench -j $(JOBS)
 
 # make fuzz   build the fuzz targets with clang into build-fuzz/ and run the JSON reader's for
 #             FUZZ_SECONDS (corpus kept in build-fuzz/corpus)
 FUZZ_SECONDS ?= 300
-fuzz: deps
+fuzz:
+	@./scripts/install-deps fuzz
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_TESTS=OFF -DTESSARO_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target json_fuzz
 	@mkdir -p build-fuzz/corpus
