@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -32,9 +34,10 @@ struct ConfigFile {
     std::optional<std::string> acme_directory_url;
     std::optional<std::string> acme_challenge_port;
     std::optional<std::string> admin_address;
+    std::optional<std::string> log_keep_days;
 };
 TESSARO_RECORD(ConfigFile, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
-                            acme_account_key, acme_directory_url, acme_challenge_port, admin_address))
+                            acme_account_key, acme_directory_url, acme_challenge_port, admin_address, log_keep_days))
 
 template <class R>
 using described = boost::describe::describe_members<R, boost::describe::mod_public>;
@@ -160,7 +163,19 @@ ApiConfig default_config() {
                      .acme_account_key = std::nullopt,
                      .acme_directory_url = std::nullopt,
                      .acme_challenge_port = std::nullopt,
-                     .admin_address = std::nullopt};
+                     .admin_address = std::nullopt,
+                     .log_keep_days = std::nullopt};
+}
+
+Result<std::optional<std::chrono::days>> log_keep_days(const ApiConfig& config) {
+    if (!config.log_keep_days) return std::optional<std::chrono::days>();
+    const std::string& text = *config.log_keep_days;
+    unsigned days = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+    bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || error != std::errc() || end != text.data() + text.size() || days < 1 || days > 36500)
+        return fail("log_keep_days must be a whole number of days from 1 to 36500, not \"" + text + "\"");
+    return std::optional<std::chrono::days>(days);
 }
 
 Result<ApiConfig> load_config(const std::filesystem::path& file) {

@@ -1,5 +1,6 @@
 // The service configuration, kept in config.json in the working directory.
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,10 +29,13 @@ struct ApiConfig {
     // The admin's address for /live, /ready and /metrics ("127.0.0.1:8081", "[::1]:8081");
     // absent: no admin listener.
     std::optional<std::string> admin_address;
+    // How many days finished log files are kept, decimal text, at least 1 (see log_keep_days());
+    // absent: every file is kept.
+    std::optional<std::string> log_keep_days;
 };
 // Loading and saving follow this description: the members in this order are the file's.
 TESSARO_RECORD(ApiConfig, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
-                           acme_account_key, acme_directory_url, acme_challenge_port, admin_address))
+                           acme_account_key, acme_directory_url, acme_challenge_port, admin_address, log_keep_days))
 
 // The production directory of Let's Encrypt.
 inline constexpr const char* default_acme_directory_url = "https://acme-v02.api.letsencrypt.org/directory";
@@ -51,6 +55,10 @@ std::string random_token();
 
 // The configuration loaded once per process, at first use.
 const ApiConfig& service_config();
+
+// `log_keep_days` as a duration: nothing when absent (every file is kept); an error when it is not
+// a whole number of days from 1 to 36500 (digits only).
+[[nodiscard]] Result<std::optional<std::chrono::days>> log_keep_days(const ApiConfig& config);
 
 // Writes the configuration as two-space indented JSON, owner-only permissions.
 [[nodiscard]] Result<void> save_config(const ApiConfig& config, const std::filesystem::path& file = config_file);

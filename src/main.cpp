@@ -88,6 +88,21 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The command line first: --help and --version write nothing to the disk.
+    CLI::App app{"tessaro: JSON-over-HTTP(S) interface to the business database", "tessaro"};
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+    app.add_option("-i,--input", input, "SQL file to run once (query mode)")->option_text("INPUT");
+    app.add_option("-o,--output", output, "Output path of the query results (query mode)")->option_text("OUTPUT");
+    bool openapi = false;  // answered before the runtime starts, see above
+    app.add_flag("--openapi", openapi, "Print the OpenAPI document of the interface (JSON) and end");
+    app.set_version_flag("--version", std::string("tessaro ") + std::string(handler::version));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+
     std::error_code ec;
     std::filesystem::create_directories("logs", ec);
     if (ec) {
@@ -102,22 +117,6 @@ int main(int argc, char** argv) {
     }
     if (OPENSSL_init_ssl(0, nullptr) != 1) die("Failed to initialise the TLS cryptography provider");
 
-    CLI::App app{"tessaro: JSON-over-HTTP(S) interface to the business database", "tessaro"};
-    std::optional<std::string> input;
-    std::optional<std::string> output;
-    app.add_option("-i,--input", input, "SQL file to run once (query mode)")->option_text("INPUT");
-    app.add_option("-o,--output", output, "Output path of the query results (query mode)")->option_text("OUTPUT");
-    bool openapi = false;  // answered before the runtime starts, see above
-    app.add_flag("--openapi", openapi, "Print the OpenAPI document of the interface (JSON) and end");
-    app.set_version_flag("--version", std::string("tessaro ") + std::string(handler::version));
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        int status = app.exit(e);
-        log::shutdown();
-        return status;
-    }
-
     if (input.has_value() != output.has_value()) {
         log::get("tessaro")->error("Es müssen sowohl input als auch output angegeben werden");
         log::shutdown();
@@ -128,6 +127,11 @@ int main(int argc, char** argv) {
         log::shutdown();
         return status;
     }
+
+    // Finished log files older than log_keep_days go, now and at each rotation.
+    auto keep_days = log_keep_days(service_config());
+    if (!keep_days) die(keep_days.error().text);
+    log::keep_finished_for(*keep_days);
 
     // Connections are capped below the open-file limit; the soft limit is raised to the hard one.
     http::raise_file_limit();

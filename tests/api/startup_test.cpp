@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -22,6 +23,29 @@ TEST(Startup, VersionOption) {
     auto run = run_program(dir.path, {"--version"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "tessaro 1.14.0\n");
+}
+
+// Every file below `dir` with its content: what a run left behind.
+std::map<std::string, std::string> contents(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        files[std::filesystem::relative(entry.path(), dir).string()] =
+            entry.is_regular_file() ? read_file(entry.path()) : "<dir>";
+    return files;
+}
+
+TEST(Startup, OptionsThatAnswerWithoutServingWriteNothing) {
+    TempDir out;
+    for (const auto& option : {"--version", "--help", "--openapi", "--nonsense"}) {
+        SCOPED_TRACE(option);
+        for (bool with_config : {false, true}) {
+            TempDir dir;
+            if (with_config) write_file(dir.path / "config.json", config_with(free_port(), "", ""));
+            auto before = contents(dir.path);
+            auto run = run_program(dir.path, {option}, out.path / "output.txt");
+            EXPECT_EQ(contents(dir.path), before) << run.output;
+        }
+    }
 }
 
 TEST(Startup, OnePathAloneLogsTheGermanErrorAndEnds) {

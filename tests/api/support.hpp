@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,6 +62,8 @@ public:
         bool wait_listening = true;
         // Further files written into the working directory before the start (name, content).
         std::vector<std::pair<std::string, std::string>> files;
+        // Called with the working directory just before the start (after the files are written).
+        std::function<void(const std::filesystem::path&)> prepare;
     };
     Service();
     explicit Service(Options options);
@@ -96,6 +99,10 @@ struct Run {
     std::string output;
 };
 Run run_program(const std::filesystem::path& dir, const std::vector<std::string>& args);
+// The same with the output written to `output` (outside `dir`, so that `dir` holds only what the
+// program wrote there).
+Run run_program(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                const std::filesystem::path& output);
 
 struct Reply {
     long status = 0;
