@@ -11,8 +11,11 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "log.hpp"
 #include "utf8.hpp"
 
@@ -85,15 +88,51 @@ struct Loaded {
     bool unparsable = false;  // the file exists but was not a valid configuration
 };
 
-Result<Loaded> load(const std::filesystem::path& file) {
+// The members of a JSON object text, each with its value's text as written; nothing when the text
+// is not one JSON object.
+std::optional<std::vector<std::pair<std::string, std::string>>> object_members(std::string_view text) {
+    json::detail::Reader reader(text);
+    if (reader.begin_record("ApiConfig") != json::detail::Reader::Form::object) return std::nullopt;
+    std::vector<std::pair<std::string, std::string>> members;
+    bool first = true;
+    for (;;) {
+        int next = reader.next_key(first);
+        if (next < 0) return std::nullopt;
+        if (next == 0) break;
+        std::string name(reader.key());
+        std::string value;
+        if (!reader.member_colon() || !reader.read_raw(value)) return std::nullopt;
+        members.emplace_back(std::move(name), std::move(value));
+    }
+    if (!reader.end_object(true) || !reader.finish()) return std::nullopt;
+    return members;
+}
+
+bool known_member(std::string_view name) {
+    bool known = false;
+    boost::mp11::mp_for_each<described<ApiConfig>>(
+        [&](auto member) { known = known || json::member_name(decltype(member)::name) == name; });
+    return known;
+}
+
+// The file's text; nothing when it cannot be opened (missing, no access); an error when it cannot
+// be read as UTF-8 text.
+Result<std::optional<std::string>> read_text(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return Loaded{default_config()};
+    if (!in) return std::optional<std::string>();
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) return fail("Failed to read config: " + std::string(std::strerror(errno)));
     std::string text = std::move(buffer).str();
     if (auto reason = utf8_error(text)) return fail("Failed to read config: stream did not contain valid UTF-8");
-    auto parsed = json::decode<ConfigFile>(text);
+    return std::optional<std::string>(std::move(text));
+}
+
+Result<Loaded> load(const std::filesystem::path& file) {
+    auto text = read_text(file);
+    if (!text) return std::unexpected(text.error());
+    if (!*text) return Loaded{default_config()};
+    auto parsed = json::decode<ConfigFile>(**text);
     if (!parsed) return Loaded{default_config(), true};
     return Loaded{from_file(std::move(*parsed))};
 }
@@ -127,6 +166,18 @@ Result<void> replace_file(const std::filesystem::path& file, std::string_view te
     if (closed != 0) return abandon("close");
     if (::rename(name.c_str(), file.c_str()) != 0) return abandon("rename");
     return {};
+}
+
+// The optional extras after `token`: written only when set.
+bool extra_member(std::string_view name) {
+    bool after_token = false;
+    bool extra = false;
+    boost::mp11::mp_for_each<described<ApiConfig>>([&](auto member) {
+        std::string_view member_name = json::member_name(decltype(member)::name);
+        if (member_name == name) extra = after_token;
+        if (member_name == "token") after_token = true;
+    });
+    return extra;
 }
 
 std::once_flag service_once;
@@ -209,11 +260,50 @@ Result<void> save_config(const ApiConfig& config, const std::filesystem::path& f
         log::get("tessaro")->warn("{} could not be parsed: kept as {}, the defaults are written to {}", file.string(),
                                   kept.string(), file.string());
     }
+    // Members of the file that the service does not know are written back as they stand, each
+    // after the known member it followed in the file (or first, when none came before it).
+    std::vector<std::pair<std::string, std::string>> unknown_at_start;
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> unknown_after;
+    if (auto current = read_text(file); current && *current) {
+        if (auto members = object_members(**current)) {
+            auto written = [&](std::string_view name) {
+                bool is = false;
+                boost::mp11::mp_for_each<described<ApiConfig>>([&](auto member) {
+                    if (json::member_name(decltype(member)::name) != name) return;
+                    const auto& value = config.*decltype(member)::pointer;
+                    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>)
+                        is = true;
+                    else
+                        is = value.has_value() || !extra_member(name);
+                });
+                return is;
+            };
+            std::string anchor;  // the last known member written before, or empty
+            for (auto& [name, value] : *members) {
+                if (known_member(name)) {
+                    if (written(name)) anchor = name;
+                } else if (anchor.empty()) {
+                    unknown_at_start.emplace_back(name, std::move(value));
+                } else {
+                    if (unknown_after.empty() || unknown_after.back().first != anchor) unknown_after.push_back({anchor, {}});
+                    unknown_after.back().second.emplace_back(name, std::move(value));
+                }
+            }
+        }
+    }
+
     // One member a line in the order of the description; an absent value is written as null,
     // except for the optional extras after `token`, which are written only when set.
     std::string text = "{";
     bool first = true;
-    bool extras = false;
+    auto member_line = [&](std::string_view name, std::string_view value_text) {
+        text += first ? "\n  " : ",\n  ";
+        first = false;
+        json::encode(text, name);
+        text += ": ";
+        text += value_text;
+    };
+    for (const auto& [name, value] : unknown_at_start) member_line(name, value);
     boost::mp11::mp_for_each<described<ApiConfig>>([&](auto member) {
         const auto& value = config.*decltype(member)::pointer;
         std::string_view name = json::member_name(decltype(member)::name);
@@ -222,16 +312,11 @@ Result<void> save_config(const ApiConfig& config, const std::filesystem::path& f
             present = &value;
         else
             present = value ? &*value : nullptr;
-        if (extras && !present) return;
-        if (name == "token") extras = true;
-        text += first ? "\n  " : ",\n  ";
-        first = false;
-        json::encode(text, name);
-        text += ": ";
-        if (present)
-            json::encode(text, *present);
-        else
-            text += "null";
+        if (extra_member(name) && !present) return;
+        member_line(name, present ? json::encode(*present) : "null");
+        for (const auto& [anchor, members] : unknown_after)
+            if (anchor == name)
+                for (const auto& [unknown, unknown_value] : members) member_line(unknown, unknown_value);
     });
     text += "\n}";
 

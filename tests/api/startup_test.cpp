@@ -123,13 +123,18 @@ TEST(Startup, MissingTokenIsGeneratedAndWrittenBack) {
     Service service(Service::Options{.config = config_with(port, "", ""), .sandbox = false, .wait_listening = false});
     ASSERT_TRUE(service.wait_for_log("LISTENING ON PORT " + std::to_string(port)));
     auto text = read_file(service.dir() / "config.json");
+    // The unknown member stays where it was: after rest_port, the known member before it.
+    const std::string extra = ",\n  \"extra\": [1,{\"a\":2}]";
+    auto at = text.find(extra);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_TRUE(text.substr(0, at).ends_with("\"rest_port\": \"" + std::to_string(port) + "\"")) << text;
+    text.erase(at, extra.size());
     std::smatch m;
     ASSERT_TRUE(std::regex_match(text, m, written_config)) << text;
     EXPECT_EQ(m[1], "null") << "a null driver name is written back as null";
     EXPECT_EQ(m[2], "db");
     EXPECT_EQ(m[5], "u");
     EXPECT_EQ(m[6], "p");
-    EXPECT_EQ(text.find("extra"), std::string::npos) << "unknown members are not kept";
     std::string token = m[9];
     ASSERT_EQ(token.size(), 64u);
     auto url = "http://127.0.0.1:" + std::to_string(port) + "/version";
