@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "console.hpp"
 #include "json/json.hpp"
 #include "json/reader.hpp"
 #include "log.hpp"
@@ -83,11 +84,6 @@ ApiConfig from_file(ConfigFile&& file) {
     return config;
 }
 
-struct Loaded {
-    ApiConfig config;
-    bool unparsable = false;  // the file exists but was not a valid configuration
-};
-
 // The members of a JSON object text, each with its value's text as written; nothing when the text
 // is not one JSON object.
 std::optional<std::vector<std::pair<std::string, std::string>>> object_members(std::string_view text) {
@@ -126,15 +122,6 @@ Result<std::optional<std::string>> read_text(const std::filesystem::path& file) 
     std::string text = std::move(buffer).str();
     if (auto reason = utf8_error(text)) return fail("Failed to read config: stream did not contain valid UTF-8");
     return std::optional<std::string>(std::move(text));
-}
-
-Result<Loaded> load(const std::filesystem::path& file) {
-    auto text = read_text(file);
-    if (!text) return std::unexpected(text.error());
-    if (!*text) return Loaded{default_config()};
-    auto parsed = json::decode<ConfigFile>(**text);
-    if (!parsed) return Loaded{default_config(), true};
-    return Loaded{from_file(std::move(*parsed))};
 }
 
 // Replaces `file` by `text` as one step: a new file with a unique name in the same directory,
@@ -181,8 +168,9 @@ bool extra_member(std::string_view name) {
 }
 
 std::once_flag service_once;
-Result<Loaded> service_loaded = Loaded{};
+Result<ConfigRead> service_loaded = ConfigRead{};
 bool invalid_file_kept = false;
+bool warnings_given = false;
 
 }  // namespace
 
@@ -229,15 +217,41 @@ Result<std::optional<std::chrono::days>> log_keep_days(const ApiConfig& config) 
     return std::optional<std::chrono::days>(days);
 }
 
+Result<ConfigRead> read_config(const std::filesystem::path& file) {
+    auto text = read_text(file);
+    if (!text) return std::unexpected(text.error());
+    if (!*text) return ConfigRead{default_config(), ConfigRead::Source::missing, {}, true};
+    auto parsed = json::decode<ConfigFile>(**text);
+    if (!parsed) return ConfigRead{default_config(), ConfigRead::Source::unparsable, std::move(parsed.error()), true};
+    bool generated = !parsed->token;
+    return ConfigRead{from_file(std::move(*parsed)), ConfigRead::Source::file, {}, generated};
+}
+
+std::vector<std::string> config_warnings(const ConfigRead& read, const std::filesystem::path& file) {
+    auto name = file.filename().string();
+    switch (read.source) {
+        case ConfigRead::Source::missing:
+            return {"no " + name + ": the defaults are written to " + name +
+                    ", with a new token (clients must be given it)"};
+        case ConfigRead::Source::unparsable:
+            return {name + " could not be parsed: kept as " + name + ".invalid, the defaults are written to " + name +
+                    ", with a new token (clients must be given it): " + read.problem};
+        case ConfigRead::Source::file:
+            if (read.token_generated)
+                return {name + " has no token: a new one is written to " + name + " (clients must be given it)"};
+    }
+    return {};
+}
+
 Result<ApiConfig> load_config(const std::filesystem::path& file) {
-    auto loaded = load(file);
+    auto loaded = read_config(file);
     if (!loaded) return std::unexpected(loaded.error());
     return std::move(loaded->config);
 }
 
 const ApiConfig& service_config() {
     std::call_once(service_once, [] {
-        service_loaded = load(config_file);
+        service_loaded = read_config(config_file);
         if (!service_loaded) {
             log::get("tessaro")->error("{}", service_loaded.error().text);
             log::shutdown();
@@ -249,17 +263,25 @@ const ApiConfig& service_config() {
 }
 
 Result<void> save_config(const ApiConfig& config, const std::filesystem::path& file) {
+    bool service = &config == &service_config();
     // A file that could not be parsed is kept beside, so that no setting the admin wrote is lost.
-    if (&config == &service_config() && service_loaded->unparsable && !invalid_file_kept) {
+    if (service && service_loaded->source == ConfigRead::Source::unparsable && !invalid_file_kept) {
         auto kept = file;
         kept += ".invalid";
         std::error_code ec;
         std::filesystem::rename(file, kept, ec);
         if (ec) return fail("Failed to keep " + file.string() + " as " + kept.string() + ": " + ec.message());
         invalid_file_kept = true;
-        log::get("tessaro")->warn("{} could not be parsed: kept as {}, the defaults are written to {}", file.string(),
-                                  kept.string(), file.string());
     }
+    // What changes for clients (a new token, the defaults) is said once, on the console and in the log.
+    if (service && !warnings_given) {
+        warnings_given = true;
+        for (const auto& warning : config_warnings(*service_loaded, file)) {
+            log::get("tessaro")->warn("{}", warning);
+            console::line("warning: " + warning);
+        }
+    }
+
     // Members of the file that the service does not know are written back as they stand, each
     // after the known member it followed in the file (or first, when none came before it).
     std::vector<std::pair<std::string, std::string>> unknown_at_start;

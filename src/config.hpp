@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "error.hpp"
 #include "json/record.hpp"
@@ -49,6 +50,25 @@ ApiConfig default_config();
 // 64 characters drawn uniformly from A-Z, a-z and 0-9 by the platform's CSPRNG.
 std::string random_token();
 
+// config.json as it was read, with where the configuration came from.
+struct ConfigRead {
+    ApiConfig config;
+    enum class Source {
+        file,        // the file's values
+        missing,     // no file (or no access): the defaults
+        unparsable,  // the file is not a valid configuration: the defaults
+    } source = Source::file;
+    std::string problem;           // unparsable: the reader's text ("missing field `db_ip` at ...")
+    bool token_generated = false;  // the token is a new random one (not the file's)
+};
+
+// Reads config.json afresh; an error only when the file exists but cannot be read as UTF-8 text.
+[[nodiscard]] Result<ConfigRead> read_config(const std::filesystem::path& file = config_file);
+
+// What a start on this configuration changes for clients, one text each: the defaults in place of
+// a missing or unparsable file, a new token.
+std::vector<std::string> config_warnings(const ConfigRead& read, const std::filesystem::path& file = config_file);
+
 // Reads config.json afresh: defaults when it is missing or unparsable; an error only when
 // the file exists but cannot be read as UTF-8 text.
 [[nodiscard]] Result<ApiConfig> load_config(const std::filesystem::path& file = config_file);
@@ -60,7 +80,10 @@ const ApiConfig& service_config();
 // a whole number of days from 1 to 36500 (digits only).
 [[nodiscard]] Result<std::optional<std::chrono::days>> log_keep_days(const ApiConfig& config);
 
-// Writes the configuration as two-space indented JSON, owner-only permissions.
+// Writes the configuration as two-space indented JSON, owner-only permissions. Members of the
+// file it replaces that the configuration does not know are kept, in their place. The first save
+// of the service configuration says what changes for clients (config_warnings) on standard error
+// and in the log, and keeps an unparsable file as config.json.invalid.
 [[nodiscard]] Result<void> save_config(const ApiConfig& config, const std::filesystem::path& file = config_file);
 
 }  // namespace tessaro

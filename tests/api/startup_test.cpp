@@ -36,7 +36,7 @@ std::map<std::string, std::string> contents(const std::filesystem::path& dir) {
 
 TEST(Startup, OptionsThatAnswerWithoutServingWriteNothing) {
     TempDir out;
-    for (const auto& option : {"--version", "--help", "--openapi", "--nonsense"}) {
+    for (const auto& option : {"--version", "--help", "--openapi", "--check-config", "--nonsense"}) {
         SCOPED_TRACE(option);
         for (bool with_config : {false, true}) {
             TempDir dir;
@@ -44,6 +44,12 @@ TEST(Startup, OptionsThatAnswerWithoutServingWriteNothing) {
             auto before = contents(dir.path);
             auto run = run_program(dir.path, {option}, out.path / "output.txt");
             EXPECT_EQ(contents(dir.path), before) << run.output;
+            if (option == std::string_view("--help")) {
+                EXPECT_EQ(run.status, 0);
+                EXPECT_NE(run.output.find("Without options: serves the interface from the working directory"),
+                          std::string::npos)
+                    << run.output;
+            }
         }
     }
 }
@@ -116,6 +122,13 @@ TEST(Startup, UnparsableConfigIsKeptAndTheDefaultsApply) {
     EXPECT_NE(m[9], "test-token");
     EXPECT_NE(service.log().find("WARN tessaro: config.json could not be parsed: kept as config.json.invalid"),
               std::string::npos);
+    // Said on the console too, with the reader's reason.
+    EXPECT_NE(read_file(service.dir() / "output.txt")
+                  .find("\nwarning: config.json could not be parsed: kept as config.json.invalid, the defaults are "
+                        "written to config.json, with a new token (clients must be given it): invalid type: integer `" +
+                        std::to_string(port) + "`, expected a string at line 1 column "),
+              std::string::npos)
+        << read_file(service.dir() / "output.txt");
 }
 
 TEST(Startup, MissingTokenIsGeneratedAndWrittenBack) {
