@@ -8,15 +8,17 @@
 #include "log.hpp"
 #include "restart.hpp"
 #include "server_address.hpp"
+#include "systemd_notify.hpp"
 
 namespace tessaro::http {
 namespace {
 
-// Once the listener is bound: how the instance serves, on the console and in the log.
+// Once the listener is bound: how the instance serves, on the console, in the log and to systemd.
 void announce_serving(const boost::asio::ip::tcp::endpoint& bound, bool https, std::string_view plain_why) {
     auto line = describe_serving(bound, https, "cert.pem", plain_why);
     log::get("tessaro")->info("{}", line);
     console::line(line);
+    systemd::notify_ready(line);
 }
 
 }  // namespace
