@@ -1,9 +1,11 @@
 # make        build the service into build/ (the program is build/tessaro)
 # make run    install what is missing, build, prepare run/ on the sandbox database and serve
-# make deb    build the Debian package into build/ (tessaro_<version>-1_<arch>.deb) and check it
-#             with lintian
+# make deb    build the Debian package into build-deb/ (tessaro_<version>-1_<arch>.deb, Debian's
+#             compiler and linker flags) and check it with lintian
 # make test   install what is missing, build with sanitizers into build-test/, run every test, then
-#             check docs/openapi.json (current, linted) and every answer the tests received against it
+#             check docs/openapi.json (current, linted) and every answer the tests received against it,
+#             then build the Debian package (make deb) and install, run and purge it in a clean
+#             Debian root (debootstrap, kept in build-test/clean-root)
 # Each installs only the Debian packages it needs (scripts/install-deps run|deb|test|bench|fuzz).
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -25,6 +27,19 @@ build: deps
 install: build
 	@cmake --install build --prefix $(PREFIX)
 
+# The program with Debian's hardening flags (dpkg-buildflags), packaged by CPack, checked by lintian.
+DEB_ENV = export DEB_BUILD_MAINT_OPTIONS=hardening=+all && \
+          export CFLAGS="$$(dpkg-buildflags --get CFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" && \
+          export CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" && \
+          export LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" &&
+deb:
+	@./scripts/install-deps deb
+	@$(DEB_ENV) cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-deb -j $(JOBS)
+	@rm -f build-deb/tessaro_*.deb
+	@cd build-deb && cpack -G DEB >/dev/null
+	@./scripts/check-deb build-deb/tessaro_*.deb
+
 run: build
 	@./scripts/run-sandbox
 
@@ -35,6 +50,8 @@ test:
 	@rm -rf build-test/answers
 	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@./scripts/check-openapi build-test
+	@$(MAKE) --no-print-directory deb
+	@./scripts/check-deb-install build-deb/tessaro_*.deb build-test/clean-root
 
 bench:
 	@./scripts/install-deps bench
@@ -53,4 +70,4 @@ fuzz:
 	  -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
 
 clean:
-	rm -rf build build-test build-bench build-fuzz
+	rm -rf build build-test build-bench build-fuzz build-deb

@@ -32,7 +32,7 @@ for target in build run install; do
   grep -q "install-deps run" <<<"$commands" || fail "make $target does not install the run part"
   if grep -Eq "install-deps .*(test|bench|fuzz)" <<<"$commands"; then fail "make $target installs tools for tests"; fi
 done
-for target in test bench fuzz; do
+for target in test bench fuzz deb; do
   grep -q "install-deps .*$target" <<<"$(make -s -n -C "$source_dir" "$target" 2>/dev/null)" ||
     fail "make $target does not install its part"
 done
