@@ -307,7 +307,8 @@ Result<void> save_config(const ApiConfig& config, const std::filesystem::path& f
                 } else if (anchor.empty()) {
                     unknown_at_start.emplace_back(name, std::move(value));
                 } else {
-                    if (unknown_after.empty() || unknown_after.back().first != anchor) unknown_after.push_back({anchor, {}});
+                    if (unknown_after.empty() || unknown_after.back().first != anchor)
+                        unknown_after.push_back({anchor, {}});
                     unknown_after.back().second.emplace_back(name, std::move(value));
                 }
             }

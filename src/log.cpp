@@ -58,10 +58,18 @@ void append_escaped(spdlog::memory_buf_t& out, std::string_view text) {
         char escape[4] = {'\\', 0, 0, 0};
         std::size_t length = 2;
         switch (byte) {
-            case '\n': escape[1] = 'n'; break;
-            case '\r': escape[1] = 'r'; break;
-            case '\t': escape[1] = 't'; break;
-            case '\\': escape[1] = '\\'; break;
+            case '\n':
+                escape[1] = 'n';
+                break;
+            case '\r':
+                escape[1] = 'r';
+                break;
+            case '\t':
+                escape[1] = 't';
+                break;
+            case '\\':
+                escape[1] = '\\';
+                break;
             default:
                 escape[1] = 'x';
                 escape[2] = hex[byte >> 4];
@@ -288,8 +296,7 @@ std::size_t delete_finished_before(const std::filesystem::path& dir, std::chrono
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code file_ec;
-        if (!it->is_regular_file(file_ec) || !std::regex_match(it->path().filename().string(), finished_name))
-            continue;
+        if (!it->is_regular_file(file_ec) || !std::regex_match(it->path().filename().string(), finished_name)) continue;
         auto written = it->last_write_time(file_ec);
         if (file_ec || std::chrono::file_clock::to_sys(written) >= cutoff) continue;
         if (std::filesystem::remove(it->path(), file_ec)) ++deleted;

@@ -94,7 +94,7 @@ private:
     std::size_t pending_bytes_ = 0;
     std::uint64_t handed_ = 0;   // lines handed over so far
     std::uint64_t written_ = 0;  // of them written and flushed
-    bool writer_idle_ = false;  // waiting for a line, not gathering: the next line wakes it
+    bool writer_idle_ = false;   // waiting for a line, not gathering: the next line wakes it
     bool urgent_ = false;
     bool stopping_ = false;
     std::thread thread_;

@@ -25,7 +25,8 @@ void notify_ready(std::string_view status) { notify("READY=1\nSTATUS=" + one_lin
 void notify_reloading() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    auto usec = static_cast<unsigned long long>(now.tv_sec) * 1000000ull + static_cast<unsigned long long>(now.tv_nsec) / 1000;
+    auto usec =
+        static_cast<unsigned long long>(now.tv_sec) * 1000000ull + static_cast<unsigned long long>(now.tv_nsec) / 1000;
     notify("RELOADING=1\nMONOTONIC_USEC=" + std::to_string(usec));
 }
 

@@ -68,7 +68,8 @@ int check_config(std::FILE* out, std::FILE* problems) {
                        : std::string("finished log files are kept (log_keep_days is not set)"));
     if (config.acme_challenge_port) {
         if (auto port = parse_server_address("0.0.0.0", *config.acme_challenge_port); !port)
-            wrong("Invalid acme_challenge_port \"" + *config.acme_challenge_port + "\": not a port number (0 to 65535)");
+            wrong("Invalid acme_challenge_port \"" + *config.acme_challenge_port +
+                  "\": not a port number (0 to 65535)");
     }
     if (config.db_driver_name && config.db_driver_name->starts_with('/') && !present(*config.db_driver_name))
         wrong("db_driver_name: no file " + *config.db_driver_name);
@@ -87,7 +88,8 @@ int check_config(std::FILE* out, std::FILE* problems) {
             if (expired)
                 wrong("cert.pem: the certificate has expired (" + certificate + ")");
             else if (endpoint)
-                say(out, "would serve HTTPS on " + url_of("https", *endpoint) + ", certificate cert.pem " + certificate);
+                say(out,
+                    "would serve HTTPS on " + url_of("https", *endpoint) + ", certificate cert.pem " + certificate);
         }
     }
     if (status == 0) say(out, std::string(config_file) + " is usable");

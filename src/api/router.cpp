@@ -25,8 +25,9 @@ bool method_allowed(const Route& route, std::string_view method) {
 void log_answer(std::string_view method, std::string_view path, unsigned status, std::size_t bytes,
                 std::chrono::steady_clock::duration took, std::string_view protocol) {
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
-    log::get("tessaro::request")->info("{} {} {} bytes={} duration={}.{:03}ms protocol={}", method, path, status, bytes, us / 1000,
-                 us % 1000, protocol);
+    log::get("tessaro::request")
+        ->info("{} {} {} bytes={} duration={}.{:03}ms protocol={}", method, path, status, bytes, us / 1000, us % 1000,
+               protocol);
 }
 
 // The handler border: whatever escapes a handler becomes one 500 answer.

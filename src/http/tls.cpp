@@ -82,8 +82,8 @@ bool use_key(SSL_CTX* context, const std::string& pem) {
 
 }  // namespace
 
-std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path& cert,
-                                                    const std::filesystem::path& key, std::string* why) {
+std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path& cert, const std::filesystem::path& key,
+                                                    std::string* why) {
     auto unusable = [&](std::string reason) -> std::shared_ptr<boost::asio::ssl::context> {
         ERR_clear_error();
         if (why) *why = std::move(reason);
@@ -161,8 +161,8 @@ std::string describe_serving(const boost::asio::ip::tcp::endpoint& bound, bool h
                              std::string_view why) {
     if (!https) return "serving plain HTTP on " + url_of("http", bound) + " (HTTP/1.1, HTTP/2): " + std::string(why);
     auto certificate = describe_certificate(cert);
-    return "serving HTTPS on " + url_of("https", bound) + " (HTTP/1.1, HTTP/2), certificate " + cert.filename().string() +
-           (certificate.empty() ? "" : " " + certificate);
+    return "serving HTTPS on " + url_of("https", bound) + " (HTTP/1.1, HTTP/2), certificate " +
+           cert.filename().string() + (certificate.empty() ? "" : " " + certificate);
 }
 
 }  // namespace tessaro::http

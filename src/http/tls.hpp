@@ -15,8 +15,8 @@ namespace tessaro::http {
 // A server context when both files are readable, hold usable PEM blocks and the key fits the
 // certificate; null otherwise (the service then serves plain HTTP), with the reason in `why` when
 // given ("no cert.pem", "key.pem does not fit cert.pem", ...).
-std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path& cert,
-                                                    const std::filesystem::path& key, std::string* why = nullptr);
+std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path& cert, const std::filesystem::path& key,
+                                                    std::string* why = nullptr);
 
 // The leaf certificate of `cert` as an admin reads it: "subject CN=example.org, expires
 // 2027-03-01 12:00:00 UTC" (with ", EXPIRED" once it is past); empty when it cannot be read.

@@ -103,7 +103,7 @@ TEST_F(ConfigFile, MembersItDoesNotKnowAreKeptInTheirPlace) {
         std::string before;  // the file replaced
         std::vector<std::string> names;
     };
-    const std::vector<std::string> known = {"db_driver_name", "db_ip",  "db_port",   "db_name", "db_user",
+    const std::vector<std::string> known = {"db_driver_name", "db_ip",   "db_port",   "db_name", "db_user",
                                             "db_pw",          "rest_ip", "rest_port", "token"};
     // The known members with each unknown one inserted after the member named first ("": at the start).
     auto with = [&](std::vector<std::pair<std::string, std::string>> inserted) {
@@ -116,8 +116,7 @@ TEST_F(ConfigFile, MembersItDoesNotKnowAreKeptInTheirPlace) {
     };
     const Case cases[] = {
         {"before every known member: first", R"({"comment":"ours","db_ip":"x"})", with({{"", "comment"}})},
-        {"after a known member: right after it",
-         R"({"db_ip":"x","note":1,"rest_port":"1","later":{"a":[1,2]}})",
+        {"after a known member: right after it", R"({"db_ip":"x","note":1,"rest_port":"1","later":{"a":[1,2]}})",
          with({{"db_ip", "note"}, {"rest_port", "later"}})},
         {"the file's order differs from the written one: after the same member",
          R"({"token":"t","after_token":true,"db_ip":"x","after_ip":null})",

@@ -177,8 +177,8 @@ protected:
     // A file last written `age` ago.
     void make(const std::string& name, std::chrono::hours age) {
         std::ofstream(dir / name) << "line\n";
-        std::filesystem::last_write_time(
-            dir / name, std::filesystem::file_time_type::clock::now() - std::chrono::duration_cast<std::chrono::seconds>(age));
+        std::filesystem::last_write_time(dir / name, std::filesystem::file_time_type::clock::now() -
+                                                         std::chrono::duration_cast<std::chrono::seconds>(age));
     }
     std::vector<std::string> names() const {
         std::vector<std::string> found;
@@ -192,18 +192,19 @@ protected:
 
 TEST_F(LogRetention, FinishedFilesOlderThanTheCutoffGoAndNothingElse) {
     using std::chrono::hours;
-    make("log", hours(100));                            // the current file: stays, however old
-    make("log.2026-01-01T00-00-00.zst", hours(49));     // finished, old: goes
-    make("log.2026-01-02T00-00-00.1.zst", hours(49));   // a second file of the same start: goes
-    make("log.2026-01-03T00-00-00", hours(49));         // uncompressed (compression failed): goes
-    make("log.2026-01-04T00-00-00.zst", hours(47));     // finished, younger: stays
-    make("log.2026-01-05T00-00-00.zst.tmp", hours(49)); // not a finished file's name: stays
-    make("notes.txt", hours(49));                       // the admin's: stays
+    make("log", hours(100));                                               // the current file: stays, however old
+    make("log.2026-01-01T00-00-00.zst", hours(49));                        // finished, old: goes
+    make("log.2026-01-02T00-00-00.1.zst", hours(49));                      // a second file of the same start: goes
+    make("log.2026-01-03T00-00-00", hours(49));                            // uncompressed (compression failed): goes
+    make("log.2026-01-04T00-00-00.zst", hours(47));                        // finished, younger: stays
+    make("log.2026-01-05T00-00-00.zst.tmp", hours(49));                    // not a finished file's name: stays
+    make("notes.txt", hours(49));                                          // the admin's: stays
     std::filesystem::create_directories(dir / "log.2026-01-06T00-00-00");  // a directory: stays
     auto cutoff = std::chrono::system_clock::now() - hours(48);
     EXPECT_EQ(tessaro::log::delete_finished_before(dir, cutoff), 3u);
-    EXPECT_EQ(names(), (std::vector<std::string>{"log", "log.2026-01-04T00-00-00.zst", "log.2026-01-05T00-00-00.zst.tmp",
-                                                 "log.2026-01-06T00-00-00", "notes.txt"}));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"log", "log.2026-01-04T00-00-00.zst", "log.2026-01-05T00-00-00.zst.tmp",
+                                        "log.2026-01-06T00-00-00", "notes.txt"}));
 }
 
 TEST_F(LogRetention, TheSinkDeletesAtOnceAndAfterEachRotation) {

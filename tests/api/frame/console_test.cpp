@@ -51,7 +51,8 @@ TEST(Console, StartSaysVersionAddressProtocolAndAdminAddress) {
     unsigned short port = free_port();
     unsigned short admin = free_port();
     Service service(Service::Options{
-        .config = config_text(port, ",\"token\":\"test-token\",\"admin_address\":\"127.0.0.1:" + std::to_string(admin) + "\""),
+        .config = config_text(
+            port, ",\"token\":\"test-token\",\"admin_address\":\"127.0.0.1:" + std::to_string(admin) + "\""),
         .sandbox = false,
         .wait_listening = false});
     auto lines = console_lines(service, 3);
@@ -59,12 +60,13 @@ TEST(Console, StartSaysVersionAddressProtocolAndAdminAddress) {
     EXPECT_EQ(lines[0], "tessaro 1.14.0 in " + fs::canonical(service.dir()).string());
     EXPECT_EQ(lines[1], "admin address http://127.0.0.1:" + std::to_string(admin) +
                             " (plain HTTP, no token: /live, /ready, /metrics)");
-    EXPECT_EQ(lines[2], "serving plain HTTP on http://127.0.0.1:" + std::to_string(port) +
-                            " (HTTP/1.1, HTTP/2): no cert.pem");
+    EXPECT_EQ(lines[2],
+              "serving plain HTTP on http://127.0.0.1:" + std::to_string(port) + " (HTTP/1.1, HTTP/2): no cert.pem");
     // Said once the socket is bound: the address answers by then.
-    EXPECT_EQ(request(Call{"GET", "http://127.0.0.1:" + std::to_string(port) + "/version", std::nullopt, {}, "test-token"})
-                  .status,
-              200);
+    EXPECT_EQ(
+        request(Call{"GET", "http://127.0.0.1:" + std::to_string(port) + "/version", std::nullopt, {}, "test-token"})
+            .status,
+        200);
 }
 
 TEST(Console, HttpsLineNamesTheCertificateAndPlainHttpSaysWhy) {
@@ -76,10 +78,11 @@ TEST(Console, HttpsLineNamesTheCertificateAndPlainHttpSaysWhy) {
         std::string line;  // a regular expression for the serving line, PORT standing for the port
     };
     const Case cases[] = {
-        {"usable files",
-         files.files(),
+        {"usable files", files.files(),
          R"(serving HTTPS on https://127\.0\.0\.1:PORT \(HTTP/1\.1, HTTP/2\), certificate cert\.pem subject CN=[^,]+,O=Test, expires \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC)"},
-        {"no key", {{"cert.pem", files.cert}}, R"(serving plain HTTP on http://127\.0\.0\.1:PORT \(HTTP/1\.1, HTTP/2\): no key\.pem)"},
+        {"no key",
+         {{"cert.pem", files.cert}},
+         R"(serving plain HTTP on http://127\.0\.0\.1:PORT \(HTTP/1\.1, HTTP/2\): no key\.pem)"},
         {"a key of another certificate",
          {{"cert.pem", files.cert}, {"key.pem", unrelated_key_pem()}},
          R"(serving plain HTTP on http://127\.0\.0\.1:PORT \(HTTP/1\.1, HTTP/2\): key\.pem does not fit cert\.pem)"},
@@ -110,7 +113,8 @@ TEST(Console, AGeneratedTokenIsAWarningLine) {
     Service service(Service::Options{.config = config_text(port, ""), .sandbox = false, .wait_listening = false});
     auto lines = console_lines(service, 4);
     ASSERT_EQ(lines.size(), 4u) << read_file(service.dir() / "output.txt");
-    EXPECT_EQ(lines[2], "warning: config.json has no token: a new one is written to config.json (clients must be given it)");
+    EXPECT_EQ(lines[2],
+              "warning: config.json has no token: a new one is written to config.json (clients must be given it)");
     EXPECT_TRUE(lines[3].starts_with("serving plain HTTP on ")) << lines[3];
     EXPECT_NE(service.log().find("WARN tessaro: config.json has no token: a new one is written"), std::string::npos);
 }
@@ -127,28 +131,61 @@ TEST(CheckConfig, SaysWhatAStartWouldDoAndWhatIsWrong) {
         std::string said;  // a line of the output
     };
     const Case cases[] = {
-        {"usable, plain HTTP", usable, {}, 0, "would serve plain HTTP on http://127.0.0.1:8443: no cert.pem and key.pem"},
-        {"usable, HTTPS", usable, files.files(), 0, "would serve HTTPS on https://127.0.0.1:8443, certificate cert.pem subject CN="},
+        {"usable, plain HTTP",
+         usable,
+         {},
+         0,
+         "would serve plain HTTP on http://127.0.0.1:8443: no cert.pem and key.pem"},
+        {"usable, HTTPS", usable, files.files(), 0,
+         "would serve HTTPS on https://127.0.0.1:8443, certificate cert.pem subject CN="},
         {"usable with every extra",
-         config_text(8443, ",\"token\":\"t\",\"admin_address\":\"[::1]:9000\",\"log_keep_days\":\"30\","
-                           "\"acme_challenge_port\":\"5002\""),
-         {}, 0, "finished log files are kept 30 days"},
-        {"no token: usable, with a warning", config_text(8443, ""), {}, 0,
+         config_text(8443,
+                     ",\"token\":\"t\",\"admin_address\":\"[::1]:9000\",\"log_keep_days\":\"30\","
+                     "\"acme_challenge_port\":\"5002\""),
+         {},
+         0,
+         "finished log files are kept 30 days"},
+        {"no token: usable, with a warning",
+         config_text(8443, ""),
+         {},
+         0,
          "warning: config.json has no token: a start writes a new one to it (clients must be given it)"},
         {"no config.json", std::nullopt, {}, 1, "config.json: not found in "},
-        {"not valid", config_text(8443, ",\"token\":1"), {}, 1,
+        {"not valid",
+         config_text(8443, ",\"token\":1"),
+         {},
+         1,
          "config.json: invalid type: integer `1`, expected a string at line 1 column "},
-        {"not UTF-8", "{\"db_ip\":\"\xff\"}", {}, 1, "config.json: Failed to read config: stream did not contain valid UTF-8"},
-        {"a port a start refuses", config_text(8443).replace(config_text(8443).find("\"8443\""), 6, "\"84x\""), {}, 1,
+        {"not UTF-8",
+         "{\"db_ip\":\"\xff\"}",
+         {},
+         1,
+         "config.json: Failed to read config: stream did not contain valid UTF-8"},
+        {"a port a start refuses",
+         config_text(8443).replace(config_text(8443).find("\"8443\""), 6, "\"84x\""),
+         {},
+         1,
          "Invalid rest_port \"84x\": not a port number (0 to 65535)"},
-        {"an admin address a start refuses", config_text(8443, ",\"token\":\"t\",\"admin_address\":\"localhost:1\""), {},
-         1, "Invalid admin_address \"localhost:1\": not an IPv4 address (IP:port, or [IPv6 address]:port)"},
-        {"log_keep_days not a number of days", config_text(8443, ",\"token\":\"t\",\"log_keep_days\":\"0\""), {}, 1,
+        {"an admin address a start refuses",
+         config_text(8443, ",\"token\":\"t\",\"admin_address\":\"localhost:1\""),
+         {},
+         1,
+         "Invalid admin_address \"localhost:1\": not an IPv4 address (IP:port, or [IPv6 address]:port)"},
+        {"log_keep_days not a number of days",
+         config_text(8443, ",\"token\":\"t\",\"log_keep_days\":\"0\""),
+         {},
+         1,
          "log_keep_days must be a whole number of days from 1 to 36500, not \"0\""},
-        {"a driver file that is not there", "{\"db_driver_name\":\"/nonexistent/driver.so\"," + usable.substr(usable.find(',') + 1), {}, 1,
+        {"a driver file that is not there",
+         "{\"db_driver_name\":\"/nonexistent/driver.so\"," + usable.substr(usable.find(',') + 1),
+         {},
+         1,
          "db_driver_name: no file /nonexistent/driver.so"},
-        {"certificate files a start would pass over", usable, {{"cert.pem", files.cert}, {"key.pem", unrelated_key_pem()}},
-         1, "cert.pem, key.pem: key.pem does not fit cert.pem: a start would serve plain HTTP"},
+        {"certificate files a start would pass over",
+         usable,
+         {{"cert.pem", files.cert}, {"key.pem", unrelated_key_pem()}},
+         1,
+         "cert.pem, key.pem: key.pem does not fit cert.pem: a start would serve plain HTTP"},
     };
     TempDir out;
     for (const auto& c : cases) {

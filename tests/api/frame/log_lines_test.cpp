@@ -21,7 +21,8 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-const std::regex event_line(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z (TRACE|DEBUG| INFO| WARN|ERROR) tessaro(::[a-z_]+)*: .*)");
+const std::regex event_line(
+    R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z (TRACE|DEBUG| INFO| WARN|ERROR) tessaro(::[a-z_]+)*: .*)");
 
 TEST(LogLines, EachAnsweredRequestHasALineWithoutTokenQueryOrBody) {
     Service service;
@@ -31,22 +32,34 @@ TEST(LogLines, EachAnsweredRequestHasALineWithoutTokenQueryOrBody) {
         std::string line;  // the line's text after the target, DURATION for the time taken
     };
     const Case cases[] = {
-        {"answered, HTTP/1.1", {"GET", service.url("/version"), std::nullopt, {}, "test-token", CURL_HTTP_VERSION_1_1},
+        {"answered, HTTP/1.1",
+         {"GET", service.url("/version"), std::nullopt, {}, "test-token", CURL_HTTP_VERSION_1_1},
          "GET /version 200 bytes=47 duration=DURATION protocol=HTTP/1.1"},
         {"answered, HTTP/2 without TLS, the query left out",
-         {"GET", service.url("/version?customer=Hausmann"), std::nullopt, {}, "test-token",
+         {"GET",
+          service.url("/version?customer=Hausmann"),
+          std::nullopt,
+          {},
+          "test-token",
           CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE},
          "GET /version 200 bytes=47 duration=DURATION protocol=HTTP/2"},
         {"a wrong token: the line, never the token",
-         {"POST", service.url("/login"), R"({"username":"mmueller","password":"Sommer2024","branch":1})", {},
+         {"POST",
+          service.url("/login"),
+          R"({"username":"mmueller","password":"Sommer2024","branch":1})",
+          {},
           "wrong-secret-token"},
          "POST /login 401 bytes=64 duration=DURATION protocol=HTTP/1.1"},
         {"the body never",
-         {"POST", service.url("/login"), R"({"username":"mmueller","password":"Sommer2024","branch":1})", {},
+         {"POST",
+          service.url("/login"),
+          R"({"username":"mmueller","password":"Sommer2024","branch":1})",
+          {},
           "test-token"},
          "POST /login 200 bytes="},
         {"no token at all", {"GET", service.url("/version")}, "GET /version 400 bytes="},
-        {"an unknown path", {"POST", service.url("/nowhere"), "x", {}, "test-token"},
+        {"an unknown path",
+         {"POST", service.url("/nowhere"), "x", {}, "test-token"},
          "POST /nowhere 404 bytes=0 duration=DURATION protocol=HTTP/1.1"},
     };
     for (const auto& c : cases) {
@@ -93,15 +106,14 @@ void finished_file(const fs::path& dir, const std::string& name, int days) {
 TEST(LogLines, FinishedFilesOlderThanLogKeepDaysGoAtStart) {
     for (std::optional<std::string> keep : {std::optional<std::string>("7"), std::optional<std::string>()}) {
         SCOPED_TRACE(keep.value_or("absent"));
-        Service service(Service::Options{
-            .config_members = keep ? "\"log_keep_days\":\"" + *keep + "\"" : "",
-            .sandbox = false,
-            .prepare = [](const fs::path& dir) {
-                finished_file(dir, "log.2026-01-01T00-00-00.zst", 8);
-                finished_file(dir, "log.2026-01-02T00-00-00", 30);
-                finished_file(dir, "log.2026-01-08T00-00-00.zst", 6);
-                finished_file(dir, "admin-notes", 30);
-            }});
+        Service service(Service::Options{.config_members = keep ? "\"log_keep_days\":\"" + *keep + "\"" : "",
+                                         .sandbox = false,
+                                         .prepare = [](const fs::path& dir) {
+                                             finished_file(dir, "log.2026-01-01T00-00-00.zst", 8);
+                                             finished_file(dir, "log.2026-01-02T00-00-00", 30);
+                                             finished_file(dir, "log.2026-01-08T00-00-00.zst", 6);
+                                             finished_file(dir, "admin-notes", 30);
+                                         }});
         auto logs = service.dir() / "logs";
         EXPECT_EQ(fs::exists(logs / "log.2026-01-01T00-00-00.zst"), !keep);
         EXPECT_EQ(fs::exists(logs / "log.2026-01-02T00-00-00"), !keep);
@@ -117,9 +129,8 @@ TEST(LogLines, FinishedFilesOlderThanLogKeepDaysGoAtStart) {
 TEST(LogLines, AnUnusableLogKeepDaysStopsTheStart) {
     for (std::string keep : {"0", "-1", "7d", "", "36501"}) {
         SCOPED_TRACE(keep);
-        Service service(Service::Options{.config_members = "\"log_keep_days\":\"" + keep + "\"",
-                                         .sandbox = false,
-                                         .wait_listening = false});
+        Service service(Service::Options{
+            .config_members = "\"log_keep_days\":\"" + keep + "\"", .sandbox = false, .wait_listening = false});
         auto status = service.wait_exit();
         ASSERT_TRUE(status.has_value());
         EXPECT_NE(*status, 0);
