@@ -1,6 +1,7 @@
 #include "admin/admin_server.hpp"
 
 #include "admin/metrics_text.hpp"
+#include "console.hpp"
 #include "log.hpp"
 #include "server_address.hpp"
 
@@ -48,7 +49,10 @@ void AdminDispatcher::dispatch(http::Request request, http::Respond respond) con
 Result<std::unique_ptr<http::Server>> start_admin_server(boost::asio::io_context& io,
                                                          boost::asio::any_io_executor blocking,
                                                          const ApiConfig& config) {
-    if (!config.admin_address) return nullptr;
+    if (!config.admin_address) {
+        console::line("no admin address (admin_address is not set in config.json)");
+        return nullptr;
+    }
     auto endpoint = parse_listen_address(*config.admin_address, "admin_address");
     if (!endpoint) return std::unexpected(endpoint.error());
     auto probe = ReadinessProbe::make(io.get_executor(), std::move(blocking), check_database);
@@ -58,6 +62,8 @@ Result<std::unique_ptr<http::Server>> start_admin_server(boost::asio::io_context
     auto address = endpoint->address().to_string();
     if (endpoint->address().is_v6()) address = "[" + address + "]";
     log::get("tessaro")->info("ADMIN LISTENING ON {}:{}", address, server->port());
+    console::line("admin address " + url_of("http", {endpoint->address(), server->port()}) +
+                  " (plain HTTP, no token: /live, /ready, /metrics)");
     return server;
 }
 

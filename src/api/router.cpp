@@ -26,6 +26,15 @@ bool method_allowed(const Route& route, std::string_view method) {
     return method == "POST";
 }
 
+// The line of an answered request: never its token, its query or its body.
+void log_answer(std::string_view method, std::string_view path, unsigned status, std::size_t bytes,
+                std::chrono::steady_clock::duration took, std::string_view protocol) {
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+    log::get("tessaro::request")
+        ->info("{} {} {} bytes={} duration={}.{:03}ms protocol={}", method, path, status, bytes, us / 1000, us % 1000,
+               protocol);
+}
+
 // The handler border: whatever escapes a handler becomes one 500 answer.
 http::Response run_handler(const Route& route, std::string_view body) {
     try {
@@ -66,8 +75,8 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
     // The metrics slot: the route's position in the service's table, or the one of unmatched requests.
     std::size_t slot = route && counted_ ? static_cast<std::size_t>(route - counted_) : metrics::unmatched_route;
     bool counted = counted_ != nullptr;
-    auto answer = [method = request.method, target = request.target, started, slot, counted,
-                   respond = std::move(respond)](http::Response response) {
+    auto answer = [method = request.method, target = request.target, protocol = request.protocol, started, slot,
+                   counted, respond = std::move(respond)](http::Response response) {
         auto took = std::chrono::steady_clock::now() - started;
         if (counted) metrics::count_request(slot, metrics::method_of(method), response.status, took);
         if (response.status >= 500) {
@@ -75,6 +84,7 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
             log::get("tessaro")->error("response failed status={} method={} uri={} latency={} ms", response.status,
                                        method, target, ms.count());
         }
+        log_answer(method, path_of(target), response.status, response.body.size(), took, protocol);
         respond(std::move(response));
     };
 

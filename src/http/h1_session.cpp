@@ -330,6 +330,7 @@ private:
         request_.method = std::move(head.method);
         request_.target = std::move(head.target);
         request_.authorization = std::move(head.authorization);
+        if (head.version == 10) request_.protocol = "HTTP/1.0";
         head_request_ = head.verb == beast::http::verb::head;
         keep_alive_ = head.keep_alive();
         answered_ = false;

@@ -492,6 +492,7 @@ private:
     void dispatch(H2Stream& stream) {
         stream.dispatched = true;
         stream.body_deadline = std::chrono::steady_clock::time_point::max();
+        stream.request.protocol = "HTTP/2";
         router_->dispatch(
             std::move(stream.request), [self = shared_from_this(), id = stream.id](Response response) mutable {
                 auto executor = self->executor_;

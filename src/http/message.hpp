@@ -22,6 +22,7 @@ struct Request {
     std::string body;
     BodyState body_state = BodyState::complete;
     std::string body_error;
+    std::string_view protocol = "HTTP/1.1";  // "HTTP/1.0", "HTTP/1.1" or "HTTP/2" (a text that lives on)
 };
 
 // Content-Type of the service's plain-text answers (front-step failures).

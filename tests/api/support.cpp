@@ -331,7 +331,8 @@ Service::Service(Options options) : database_(options.database.empty() ? dir_.pa
                                                        tds_.get(), options.database_members,
                                                        options.driver_attributes));
         status_.reset();
-        fs::remove_all(dir_.path / "logs");
+        if (attempt > 0) fs::remove_all(dir_.path / "logs");
+        if (options.prepare) options.prepare(dir_.path);
         pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt", environment);
         if (!options.wait_listening) return;
         if (!wait_for_log("LISTENING ON PORT"))
@@ -400,7 +401,10 @@ bool Service::wait_for_log(std::string_view text, int count, std::chrono::millis
 }
 
 Run run_program(const fs::path& dir, const std::vector<std::string>& args) {
-    auto output = dir / "run-output.txt";
+    return run_program(dir, args, dir / "run-output.txt");
+}
+
+Run run_program(const fs::path& dir, const std::vector<std::string>& args, const fs::path& output) {
     int pid = spawn(dir, args, output);
     int status = 0;
     ::waitpid(pid, &status, 0);

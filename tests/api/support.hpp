@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,6 +115,8 @@ public:
         // Attributes for the sandbox driver (e.g. "LockWait=1"), for the default config.json: they
         // follow the password in the connection string.
         std::string driver_attributes;
+        // Called with the working directory just before the start (after the files are written).
+        std::function<void(const std::filesystem::path&)> prepare;
     };
     Service();
     explicit Service(Options options);
@@ -155,6 +158,10 @@ struct Run {
     std::string output;
 };
 Run run_program(const std::filesystem::path& dir, const std::vector<std::string>& args);
+// The same with the output written to `output` (outside `dir`, so that `dir` holds only what the
+// program wrote there).
+Run run_program(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                const std::filesystem::path& output);
 
 struct Reply {
     long status = 0;
