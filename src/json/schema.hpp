@@ -65,6 +65,11 @@ template <class T>
 inline constexpr char record_key = 0;
 
 template <class T>
+inline constexpr bool is_vector = false;
+template <class T>
+inline constexpr bool is_vector<std::vector<T>> = true;
+
+template <class T>
 inline constexpr bool holds_record = Record<T>;
 template <class T>
 inline constexpr bool holds_record<std::optional<T>> = holds_record<T>;
@@ -166,8 +171,7 @@ void collect(SchemaSet& set, const T& value) {
         if (value) collect(set, *value);
     } else if constexpr (is_string_map<T>) {
         for (const auto& [key, element] : value) collect(set, element);
-    } else if constexpr (requires { typename T::value_type; } &&
-                         std::is_same_v<T, std::vector<typename T::value_type>>) {
+    } else if constexpr (is_vector<T>) {
         for (const auto& element : value) collect(set, element);
     }
 }
