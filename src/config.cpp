@@ -32,9 +32,10 @@ struct ConfigFile {
     std::optional<std::string> acme_directory_url;
     std::optional<std::string> acme_challenge_port;
     std::optional<std::string> admin_address;
+    std::optional<std::vector<std::string>> cors_origins;
 };
 TESSARO_RECORD(ConfigFile, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
-                            acme_account_key, acme_directory_url, acme_challenge_port, admin_address))
+                            acme_account_key, acme_directory_url, acme_challenge_port, admin_address, cors_origins))
 
 template <class R>
 using described = boost::describe::describe_members<R, boost::describe::mod_public>;
@@ -160,7 +161,8 @@ ApiConfig default_config() {
                      .acme_account_key = std::nullopt,
                      .acme_directory_url = std::nullopt,
                      .acme_challenge_port = std::nullopt,
-                     .admin_address = std::nullopt};
+                     .admin_address = std::nullopt,
+                     .cors_origins = std::nullopt};
 }
 
 Result<ApiConfig> load_config(const std::filesystem::path& file) {
@@ -202,11 +204,8 @@ Result<void> save_config(const ApiConfig& config, const std::filesystem::path& f
     boost::mp11::mp_for_each<described<ApiConfig>>([&](auto member) {
         const auto& value = config.*decltype(member)::pointer;
         std::string_view name = json::member_name(decltype(member)::name);
-        const std::string* present = nullptr;
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>)
-            present = &value;
-        else
-            present = value ? &*value : nullptr;
+        bool present = true;
+        if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) present = value.has_value();
         if (extras && !present) return;
         if (name == "token") extras = true;
         text += first ? "\n  " : ",\n  ";
@@ -214,7 +213,7 @@ Result<void> save_config(const ApiConfig& config, const std::filesystem::path& f
         json::encode(text, name);
         text += ": ";
         if (present)
-            json::encode(text, *present);
+            json::encode(text, value);  // a list on one line
         else
             text += "null";
     });

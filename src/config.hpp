@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "error.hpp"
 #include "json/record.hpp"
@@ -28,10 +29,13 @@ struct ApiConfig {
     // The admin's address for /live, /ready and /metrics ("127.0.0.1:8081", "[::1]:8081");
     // absent: no admin listener.
     std::optional<std::string> admin_address;
+    // The origins of browser apps allowed to call the service ("https://app.example.org", scheme,
+    // host and port as the browser sends them in Origin); absent: no CORS answers at all.
+    std::optional<std::vector<std::string>> cors_origins;
 };
 // Loading and saving follow this description: the members in this order are the file's.
 TESSARO_RECORD(ApiConfig, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
-                           acme_account_key, acme_directory_url, acme_challenge_port, admin_address))
+                           acme_account_key, acme_directory_url, acme_challenge_port, admin_address, cors_origins))
 
 // The production directory of Let's Encrypt.
 inline constexpr const char* default_acme_directory_url = "https://acme-v02.api.letsencrypt.org/directory";
