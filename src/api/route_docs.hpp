@@ -696,7 +696,6 @@ inline constexpr auto routes = std::to_array<RouteDoc>({
      .summary = "Sicherheitstechnische Kontrollen eines Rehamittels",
      .description = "The safety-check plan of an aid (`RehaSTK`), in the database's order; possibly empty. Reads "
                     "only.",
-     .text = Text::number,
      .request = R"({"reha_nr":4701})",
      .answer = R"([{"reha_nr":4701,"stk_art_nr":1,"stk_execute":1,"stk_days":365,)"
                 R"("proposal_at":"2025-03-01 00:00:00"},{"reha_nr":4701,"stk_art_nr":2,"stk_execute":1,)"
