@@ -40,9 +40,11 @@ struct ConfigFile {
     std::optional<std::string> acme_challenge_port;
     std::optional<std::string> admin_address;
     std::optional<std::string> log_keep_days;
+    std::optional<std::vector<std::string>> cors_origins;
 };
 TESSARO_RECORD(ConfigFile, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
-                            acme_account_key, acme_directory_url, acme_challenge_port, admin_address, log_keep_days))
+                            acme_account_key, acme_directory_url, acme_challenge_port, admin_address, log_keep_days,
+                            cors_origins))
 
 template <class R>
 using described = boost::describe::describe_members<R, boost::describe::mod_public>;
@@ -207,7 +209,8 @@ ApiConfig default_config() {
                      .acme_directory_url = std::nullopt,
                      .acme_challenge_port = std::nullopt,
                      .admin_address = std::nullopt,
-                     .log_keep_days = std::nullopt};
+                     .log_keep_days = std::nullopt,
+                     .cors_origins = std::nullopt};
 }
 
 Result<std::optional<std::chrono::days>> log_keep_days(const ApiConfig& config) {
@@ -350,13 +353,15 @@ Result<void> save_config(const ApiConfig& config, const std::filesystem::path& f
     boost::mp11::mp_for_each<described<ApiConfig>>([&](auto member) {
         const auto& value = config.*decltype(member)::pointer;
         std::string_view name = json::member_name(decltype(member)::name);
-        const std::string* present = nullptr;
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>)
-            present = &value;
-        else
-            present = value ? &*value : nullptr;
+        bool present = true;
+        if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) present = value.has_value();
         if (extra_member(name) && !present) return;
-        member_line(name, present ? json::encode(*present) : "null");
+        std::string encoded;
+        if (present)
+            json::encode(encoded, value);  // a list on one line
+        else
+            encoded = "null";
+        member_line(name, encoded);
         for (const auto& [anchor, members] : unknown_after)
             if (anchor == name)
                 for (const auto& [unknown, unknown_value] : members) member_line(unknown, unknown_value);

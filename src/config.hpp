@@ -33,10 +33,14 @@ struct ApiConfig {
     // How many days finished log files are kept, decimal text, at least 1 (see log_keep_days());
     // absent: every file is kept.
     std::optional<std::string> log_keep_days;
+    // The origins of browser apps allowed to call the service ("https://app.example.org", scheme,
+    // host and port as the browser sends them in Origin); absent: no CORS answers at all.
+    std::optional<std::vector<std::string>> cors_origins;
 };
 // Loading and saving follow this description: the members in this order are the file's.
 TESSARO_RECORD(ApiConfig, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
-                           acme_account_key, acme_directory_url, acme_challenge_port, admin_address, log_keep_days))
+                           acme_account_key, acme_directory_url, acme_challenge_port, admin_address, log_keep_days,
+                           cors_origins))
 
 // The production directory of Let's Encrypt.
 inline constexpr const char* default_acme_directory_url = "https://acme-v02.api.letsencrypt.org/directory";

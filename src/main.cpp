@@ -85,7 +85,12 @@ unsigned usable_processors() {
 int main(int argc, char** argv) {
     // The document of the interface needs no runtime, log or working directory.
     if (argc == 2 && std::string_view(argv[1]) == "--openapi") {
-        std::fputs(api::openapi_document().c_str(), stdout);
+        auto document = api::openapi_document();
+        if (!document) {
+            std::fprintf(stderr, "%s\n", document.error().text.c_str());
+            return 1;
+        }
+        std::fputs(document->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 

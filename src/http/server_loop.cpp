@@ -40,7 +40,7 @@ Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::any_
     while (!terminating) {
         logger->info("STARTING SERVER");
         const ApiConfig& config = config_of();
-        auto router = make_dispatcher(blocking, config.token);
+        auto router = make_dispatcher(blocking, config);
         if (auto saved = save_config(config); !saved) return std::unexpected(saved.error());
         auto endpoint = parse_server_address(config.rest_ip, config.rest_port);
         if (!endpoint) return std::unexpected(endpoint.error());

@@ -45,14 +45,17 @@ TempDir::~TempDir() {
 }
 
 namespace {
-// The block of 40 ports this test process takes its ports from (outside the kernel's ephemeral
-// range): the first one from its process id on that no other test process holds, held by a lock
-// on a file of its own until the process ends. Tests running in parallel never share a block.
+// The block of 40 ports this test process takes its ports from: 10000 to 32759, below the kernel's
+// ephemeral range (from 32768), where client sockets take theirs. The first one from its process id
+// on that no other test process holds, held by a lock on a file of its own until the process ends:
+// tests running in parallel never share a block.
+constexpr unsigned port_blocks = 569;
+
 unsigned port_block() {
     static const unsigned block = [] {
-        const unsigned start = static_cast<unsigned>(::getpid()) % 600;
-        for (unsigned i = 0; i < 600; ++i) {
-            const unsigned candidate = (start + i) % 600;
+        const unsigned start = static_cast<unsigned>(::getpid()) % port_blocks;
+        for (unsigned i = 0; i < port_blocks; ++i) {
+            const unsigned candidate = (start + i) % port_blocks;
             const auto lock = (fs::temp_directory_path() / ("tessaro-test-ports-" + std::to_string(candidate))).string();
             int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return candidate;  // kept open: the lock stays

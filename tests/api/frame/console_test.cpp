@@ -116,7 +116,7 @@ TEST(Console, AGeneratedTokenIsAWarningLine) {
     EXPECT_EQ(lines[2],
               "warning: config.json has no token: a new one is written to config.json (clients must be given it)");
     EXPECT_TRUE(lines[3].starts_with("serving plain HTTP on ")) << lines[3];
-    EXPECT_NE(service.log().find("WARN tessaro: config.json has no token: a new one is written"), std::string::npos);
+    EXPECT_TRUE(service.wait_for_log("WARN tessaro: config.json has no token: a new one is written"));
 }
 
 TEST(CheckConfig, SaysWhatAStartWouldDoAndWhatIsWrong) {
