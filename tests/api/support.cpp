@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,7 +221,8 @@ std::string scalar(const fs::path& database, const std::string& query) {
 namespace {
 
 int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::path& output,
-          const std::vector<std::string>& environment = {}, const char* program = TESSARO_PROGRAM) {
+          const std::vector<std::string>& environment = {}, const char* program = TESSARO_PROGRAM,
+          bool ignore_file_size_signal = false) {
     std::vector<std::string> argv_text{program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -237,8 +239,13 @@ int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::p
     for (auto& e : extra) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) != 0)
-        throw std::runtime_error(std::string("cannot start ") + program);
+    // An ignored signal stays ignored in the new program.
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    if (ignore_file_size_signal) ::sigaction(SIGXFSZ, &ignore, &before);
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    if (ignore_file_size_signal) ::sigaction(SIGXFSZ, &before, nullptr);
+    if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + program);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -336,7 +343,13 @@ Service::Service(Options options) : database_(options.database.empty() ? dir_.pa
         status_.reset();
         if (attempt > 0) fs::remove_all(dir_.path / "logs");
         if (options.prepare) options.prepare(dir_.path);
-        pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt", environment);
+        pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt", environment, TESSARO_PROGRAM,
+                     options.file_size_limit != 0);
+        if (options.file_size_limit != 0) {
+            const rlimit limit{options.file_size_limit, options.file_size_limit};
+            if (::prlimit(pid_, RLIMIT_FSIZE, &limit, nullptr) != 0)
+                throw std::runtime_error("cannot limit the file size of the service");
+        }
         if (!options.wait_listening) return;
         if (!wait_for_log("LISTENING ON PORT"))
             throw std::runtime_error("tessaro did not start listening: " + log() + read_file(dir_.path / "output.txt"));

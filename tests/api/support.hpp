@@ -117,6 +117,10 @@ public:
         std::string driver_attributes;
         // Called with the working directory just before the start (after the files are written).
         std::function<void(const std::filesystem::path&)> prepare;
+        // The largest file the service may write, in bytes (RLIMIT_FSIZE of its process; 0: no
+        // limit). A write beyond it fails with EFBIG: SIGXFSZ, which would end the process, is
+        // ignored.
+        unsigned long file_size_limit = 0;
     };
     Service();
     explicit Service(Options options);
