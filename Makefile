@@ -1,5 +1,6 @@
 # make        build the service into build/ (the program is build/tessaro)
 # make run    install what is missing, build, prepare run/ on the sandbox database and serve
+# make run-tds  the same through FreeTDS's ODBC driver and the TDS 5.0 stand-in, from run-tds/
 # make test   install what is missing, build with sanitizers into build-test/, run every test, then
 #             check docs/openapi.json (current, linted) and every answer the tests received against it
 JOBS ?= $(shell nproc)
@@ -7,7 +8,7 @@ CMAKE_FLAGS ?=
 
 PREFIX ?= /usr/local
 
-.PHONY: all build deps run test bench fuzz clean install
+.PHONY: all build deps run run-tds test bench fuzz clean install
 
 all: build
 
@@ -24,6 +25,9 @@ install: build
 
 run: build
 	@./scripts/run-sandbox
+
+run-tds: build
+	@./scripts/run-sandbox --tds
 
 test: deps
 	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTESSARO_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null

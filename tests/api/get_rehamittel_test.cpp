@@ -29,8 +29,10 @@ TEST_F(GetRehamittel, SearchesInOrderAndStopsAtTheFirstOutcome) {
     const std::string not_found = "Rehamittel nicht gefunden";
     const std::string no_search = "Es muss mindestens einen Suchparameter geben";
     const std::string conversion =
-        "State: 22018, Native error: 257, Message: Implicit conversion from datatype "
-        "'VARCHAR' to 'INT' is not allowed.  Use the CONVERT function to run this query.";
+        "State: 22018, Native error: 257, Message: " +
+        driver_message(driver_stack_from_environment(),
+                       "Implicit conversion from datatype 'VARCHAR' to 'INT' is not allowed.  Use the CONVERT "
+                       "function to run this query.");
     // 815001 is the register number of aid 4703 and the inventory number of aid 4705.
     const std::vector<Search> cases = {
         {"register number before inventory number", rm_body("815001", true, true, true), 200, 4703},

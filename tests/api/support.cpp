@@ -104,6 +104,17 @@ void write_file(const fs::path& file, std::string_view text) {
 
 std::string sandbox_driver() { return TESSARO_BINARY_DIR "/sandbox/libtessaro_sandbox_odbc.so"; }
 
+DriverStack driver_stack_from_environment() {
+    const char* value = std::getenv("TESSARO_TEST_DRIVER");
+    return value != nullptr && std::string_view(value) == "freetds" ? DriverStack::freetds : DriverStack::sandbox;
+}
+
+std::string freetds_driver() { return TESSARO_FREETDS_DRIVER; }
+
+std::string driver_message(DriverStack stack, std::string_view message) {
+    return (stack == DriverStack::freetds ? "[FreeTDS][SQL Server]" : "") + std::string(message);
+}
+
 void make_sandbox_db(const fs::path& file, bool schema_only) {
     // Built once per build directory (again when a sandbox SQL file is newer), then copied: a test
     // gets its own database file in a few milliseconds. A file lock keeps parallel tests from
@@ -183,8 +194,9 @@ std::string scalar(const fs::path& database, const std::string& query) {
 
 namespace {
 
-int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::path& output) {
-    std::vector<std::string> argv_text{TESSARO_PROGRAM};
+int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::path& output,
+          const std::vector<std::string>& environment = {}, const char* program = TESSARO_PROGRAM) {
+    std::vector<std::string> argv_text{program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
@@ -194,27 +206,97 @@ int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::p
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+    std::vector<std::string> extra = environment;
+    for (auto& e : extra) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, TESSARO_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start " TESSARO_PROGRAM);
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) != 0)
+        throw std::runtime_error(std::string("cannot start ") + program);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
 
+// The status of a child that has ended, waiting at most `at_most`.
+std::optional<int> wait_child(int pid, std::chrono::milliseconds at_most) {
+    auto deadline = std::chrono::steady_clock::now() + at_most;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The sandbox driver opens the file named by db_name; FreeTDS reaches the stand-in at
+// db_ip:db_port, which serves its file under any database name.
 std::string default_config(const std::string& database, unsigned short port, const std::string& token,
-                           const std::string& members = {}) {
-    return "{\"db_driver_name\":\"" + sandbox_driver() + "\",\"db_ip\":\"localhost\",\"db_port\":\"5000\"," +
-           "\"db_name\":\"" + database + "\",\"db_user\":\"\",\"db_pw\":\"\",\"rest_ip\":\"127.0.0.1\"," +
-           "\"rest_port\":\"" + std::to_string(port) + "\",\"token\":\"" + token + "\"" +
-           (members.empty() ? "" : "," + members) + "}";
+                           const std::string& members, const TdsSandbox* tds, const std::string& given) {
+    const std::string database_members =
+        !given.empty() ? given
+        : tds == nullptr
+            ? "\"db_driver_name\":\"" + sandbox_driver() +
+                  "\",\"db_ip\":\"localhost\",\"db_port\":\"5000\",\"db_name\":\"" + database +
+                  "\",\"db_user\":\"\",\"db_pw\":\"\","
+            : "\"db_driver_name\":\"" + freetds_driver() + "\",\"db_ip\":\"127.0.0.1\",\"db_port\":\"" +
+                  std::to_string(tds->port()) + "\",\"db_name\":\"tarvo97\",\"db_user\":\"sa\",\"db_pw\":\"\",";
+    return "{" + database_members + "\"rest_ip\":\"127.0.0.1\",\"rest_port\":\"" + std::to_string(port) +
+           "\",\"token\":\"" + token + "\"" + (members.empty() ? "" : "," + members) + "}";
 }
 
 }  // namespace
 
 Service::Service() : Service(Options{}) {}
 
+TdsSandbox::TdsSandbox(const fs::path& database, std::vector<std::string> args) : output_(dir_.path / "output.txt") {
+    // Like the service, tried again on another port when a parallel test took the one found free.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port_ = free_port();
+        std::vector<std::string> all = {"--listen", "127.0.0.1:" + std::to_string(port_), "--database",
+                                        database.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        pid_ = spawn(dir_.path, all, output_, {}, TESSARO_TDS_SANDBOX);
+        for (int i = 0; i < 500; ++i) {
+            if (int s = connect_loopback(port_); s >= 0) {
+                ::close(s);
+                return;
+            }
+            if (wait_child(pid_, std::chrono::milliseconds(10))) break;
+        }
+        stop();
+    }
+    throw std::runtime_error("tessaro-tds-sandbox did not start: " + output());
+}
+
+TdsSandbox::~TdsSandbox() { stop(); }
+
+void TdsSandbox::stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    if (!wait_child(pid_, std::chrono::seconds(30))) {
+        ::kill(pid_, SIGKILL);
+        wait_child(pid_, std::chrono::seconds(30));
+    }
+    pid_ = -1;
+}
+
+std::string TdsSandbox::output() const { return read_file(output_); }
+
 Service::Service(Options options) {
     if (options.sandbox) make_sandbox_db(database());
+    driver_ = options.driver.value_or(driver_stack_from_environment());
+    std::vector<std::string> environment = options.environment;
+    if (driver_ == DriverStack::freetds && !options.config && options.database_members.empty()) {
+        tds_ = std::make_unique<TdsSandbox>(database(), options.tds_args);
+        // The connection string names no protocol version: FreeTDS would first try TDS 7.4 and
+        // fall back to 5.0 on a second connection. Deployments set TDSVER as the tests do.
+        const bool version_given =
+            std::getenv("TDSVER") != nullptr ||
+            std::ranges::any_of(environment, [](const auto& e) { return e.starts_with("TDSVER="); });
+        if (!version_given) environment.push_back("TDSVER=5.0");
+    }
     for (const auto& [name, content] : options.files) write_file(dir_.path / name, content);
     // A port found free may be taken by a parallel test before the program binds it: with the
     // default configuration the start is tried again on another port.
@@ -223,10 +305,11 @@ Service::Service(Options options) {
         if (options.write_config)
             write_file(dir_.path / "config.json",
                        options.config ? *options.config
-                                      : default_config(database().string(), port_, token_, options.config_members));
+                                      : default_config(database().string(), port_, token_, options.config_members,
+                                                       tds_.get(), options.database_members));
         status_.reset();
         fs::remove_all(dir_.path / "logs");
-        pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt");
+        pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt", environment);
         if (!options.wait_listening) return;
         if (!wait_for_log("LISTENING ON PORT"))
             throw std::runtime_error("tessaro did not start listening: " + log() + read_file(dir_.path / "output.txt"));
@@ -246,7 +329,10 @@ Service::Service(Options options) {
     }
 }
 
-Service::~Service() { terminate(); }
+Service::~Service() {
+    terminate();
+    tds_.reset();
+}
 
 void Service::terminate() {
     if (pid_ > 0 && !status_) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,43 @@ void write_file(const std::filesystem::path& file, std::string_view text);
 // The sandbox ODBC driver library of this build.
 std::string sandbox_driver();
 
+// The driver stack between a test's service and its sandbox database: the sandbox ODBC driver
+// loaded in-process, or FreeTDS's ODBC driver (the driver of a real deployment) over TCP to the
+// TDS 5.0 stand-in serving the same database file. The route suites run both ways; the
+// environment variable TESSARO_TEST_DRIVER=freetds selects the second for a whole test run.
+enum class DriverStack { sandbox, freetds };
+DriverStack driver_stack_from_environment();
+// FreeTDS's ODBC driver library (Debian's tdsodbc).
+std::string freetds_driver();
+// A driver message as the service reports it through `stack`: FreeTDS puts its own and the
+// server's name before the server's message.
+std::string driver_message(DriverStack stack, std::string_view message);
+// A column text that a route answers unconverted, as the driver stack of this test run writes it:
+// the sandbox driver's text, or FreeTDS's where it differs (FLOAT with 17 significant digits and
+// whole values without a point; an empty text as the business database keeps it, one blank).
+inline std::string driver_text(std::string_view sandbox, std::string_view freetds) {
+    return std::string(driver_stack_from_environment() == DriverStack::freetds ? freetds : sandbox);
+}
+
+// The TDS 5.0 stand-in (tessaro-tds-sandbox) serving `database` on a port of 127.0.0.1 until it
+// is destroyed; `args` are further options (faults for tests).
+class TdsSandbox {
+public:
+    explicit TdsSandbox(const std::filesystem::path& database, std::vector<std::string> args = {});
+    ~TdsSandbox();
+    TdsSandbox(const TdsSandbox&) = delete;
+    TdsSandbox& operator=(const TdsSandbox&) = delete;
+    unsigned short port() const { return port_; }
+    std::string output() const;  // what it wrote to stdout and stderr
+    void stop();
+
+private:
+    TempDir dir_;
+    std::filesystem::path output_;
+    unsigned short port_ = 0;
+    int pid_ = -1;
+};
+
 // Creates a sandbox database at `file` (with the sample data unless schema_only).
 void make_sandbox_db(const std::filesystem::path& file, bool schema_only = false);
 
@@ -55,12 +93,21 @@ public:
         std::optional<std::string> config;
         // Further members for the default config.json (`"name":"value",...`), when config is empty.
         std::string config_members;
+        // The db_* members of the default config.json (`"db_driver_name":...,"db_pw":"",`), in place
+        // of those of the driver stack.
+        std::string database_members;
         bool write_config = true;  // false: start without config.json
         bool sandbox = true;       // create sandbox.db with the sample data
         std::vector<std::string> args;
         bool wait_listening = true;
         // Further files written into the working directory before the start (name, content).
         std::vector<std::pair<std::string, std::string>> files;
+        // The driver stack of the default config.json (TESSARO_TEST_DRIVER when not given). With
+        // FreeTDS the stand-in is started on database() with `tds_args` before the service.
+        std::optional<DriverStack> driver;
+        std::vector<std::string> tds_args;
+        // Further environment variables of the service ("NAME=value").
+        std::vector<std::string> environment;
     };
     Service();
     explicit Service(Options options);
@@ -70,6 +117,9 @@ public:
 
     std::filesystem::path dir() const { return dir_.path; }
     std::filesystem::path database() const { return dir_.path / "sandbox.db"; }
+    DriverStack driver() const { return driver_; }
+    // The stand-in of a service on FreeTDS (null on the sandbox driver).
+    TdsSandbox* tds() const { return tds_.get(); }
     unsigned short port() const { return port_; }
     std::string url(std::string_view path) const;
     const std::string& token() const { return token_; }
@@ -84,6 +134,8 @@ public:
 
 private:
     TempDir dir_;
+    DriverStack driver_ = DriverStack::sandbox;
+    std::unique_ptr<TdsSandbox> tds_;
     unsigned short port_ = 0;
     std::string token_ = "test-token";
     int pid_ = -1;

@@ -55,6 +55,8 @@ TEST(Values, ToFractionReadsSinglePrecision) {
         {".5", 0.5f},           {"5.", 5.0f},
         {"1e3", 1000.0f},       {"0.1", 0.1f},
         {"19.99", 19.99f},      {"16777217", 16777216.0f},  // nearest float
+        // FreeTDS's texts of the business database's MONEY and FLOAT columns
+        {"12.5000", 12.5f},     {"8.4000000000000004", 8.4f},
         {"", std::nullopt},     {"+", std::nullopt},
         {"+-1", std::nullopt},  {" 1", std::nullopt},
         {"1,5", std::nullopt},  {"abc", std::nullopt},

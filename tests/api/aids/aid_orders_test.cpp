@@ -20,7 +20,8 @@ TEST_F(GetRmAuftrag, AnswersHeaderAndFirstPosition) {
         R"("kd_name2":"Karl","item_position":1,"item_performance_indicator":0,"customer_number":10001,)"
         R"("item_reha_nr":4707,"item_fall_v_nr":1234,"item_fall_v_type_nr":3,"item_rm_lock":0,"kt_type":1,)"
         R"("kt_nr":1,"item_supply_time_from":"2024-04-01 00:00:00","item_supply_time_to":"2025-03-31 00:00:00",)"
-        R"("item_int_article_nr":8,"item_price_net":"100.0","branch_number":1})");
+        R"("item_int_article_nr":8,"item_price_net":")" +
+        driver_text("100.0", "100") + R"(","branch_number":1})");
     check("/get_rmauftrag",
           {
               {"order with positions", "30001", 200, order_30001},

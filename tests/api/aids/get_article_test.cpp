@@ -17,15 +17,18 @@ TEST_F(GetArticle, AnswersEveryColumnAsText) {
     // Article 3 has no supplier and no unit of measure.
     auto reply = call("/get_article", "4012345000031");
     EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.body,
-              success_body(R"([{"int_article_nr":"3","product_group_nr":"12345","article_nr":"1001","gtin":null,)"
-                           R"("ean":"4012345000031","szn":null,"pzn":null,"alt_nr":null,"himi_nr":null,)"
-                           R"("lf_article_nr":null,"hst_article_nr":null,"supplier_nr":null,)"
-                           R"("supplier_short_name":null,"supplier_name1":null,"supplier_name2":null,)"
-                           R"("supplier_sani_nr":null,"short_desc":"Stockhalter","desc1":"Stockhalter für Rollator",)"
-                           R"("desc2":null,"desc3":null,"property1":null,"property2":null,"property3":null,)"
-                           R"("mwst_vh0":"V","vk_net_prv":"8.4","vk_gross_prv":"10.0","unit_of_measure_desc":null,)"
-                           R"("unit_of_measure_amount":null}])"));
+    EXPECT_EQ(
+        reply.body,
+        success_body(R"([{"int_article_nr":"3","product_group_nr":"12345","article_nr":"1001","gtin":null,)"
+                     R"("ean":"4012345000031","szn":null,"pzn":null,"alt_nr":null,"himi_nr":null,)"
+                     R"("lf_article_nr":null,"hst_article_nr":null,"supplier_nr":null,)"
+                     R"("supplier_short_name":null,"supplier_name1":null,"supplier_name2":null,)"
+                     R"("supplier_sani_nr":null,"short_desc":"Stockhalter","desc1":"Stockhalter für Rollator",)"
+                     R"("desc2":null,"desc3":null,"property1":null,"property2":null,"property3":null,)"
+                     R"("mwst_vh0":"V","vk_net_prv":")" +
+                     driver_text("8.4", "8.4000000000000004") + R"(","vk_gross_prv":")" + driver_text("10.0", "10") +
+                     R"(","unit_of_measure_desc":null,)"
+                     R"("unit_of_measure_amount":null}])"));
     // With supplier and unit.
     reply = call("/get_article", "01234568");
     EXPECT_TRUE(reply.body.find(R"("supplier_short_name":"ROLLWERK")") != std::string::npos) << reply.body;
