@@ -32,9 +32,12 @@ struct ConfigFile {
     std::optional<std::string> acme_directory_url;
     std::optional<std::string> acme_challenge_port;
     std::optional<std::string> admin_address;
+    std::optional<std::string> db_keep_connections;
+    std::optional<std::string> db_keep_seconds;
 };
-TESSARO_RECORD(ConfigFile, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
-                            acme_account_key, acme_directory_url, acme_challenge_port, admin_address))
+TESSARO_RECORD(ConfigFile,
+               (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token, acme_account_key,
+                acme_directory_url, acme_challenge_port, admin_address, db_keep_connections, db_keep_seconds))
 
 template <class R>
 using described = boost::describe::describe_members<R, boost::describe::mod_public>;
@@ -160,7 +163,9 @@ ApiConfig default_config() {
                      .acme_account_key = std::nullopt,
                      .acme_directory_url = std::nullopt,
                      .acme_challenge_port = std::nullopt,
-                     .admin_address = std::nullopt};
+                     .admin_address = std::nullopt,
+                     .db_keep_connections = std::nullopt,
+                     .db_keep_seconds = std::nullopt};
 }
 
 Result<ApiConfig> load_config(const std::filesystem::path& file) {

@@ -29,6 +29,7 @@
 #include "log.hpp"
 #include "query_mode.hpp"
 #include "restart.hpp"
+#include "sql/sql.hpp"
 
 namespace asio = boost::asio;
 using namespace tessaro;
@@ -175,6 +176,9 @@ int main(int argc, char** argv) {
         stop_current_server();
     });
 
+    // Kept database connections: a setting that is no number ends the start.
+    if (auto keep = sql::check_keep_settings(service_config()); !keep) die(keep.error().text);
+
     // The admin address (/live, /ready, /metrics), when configured: one server for the whole
     // process, beside the API's instances, on the accepting thread.
     auto admin_server = admin::start_admin_server(workers->listening(), blocking->get_executor(), service_config());
@@ -196,6 +200,7 @@ int main(int argc, char** argv) {
     for (auto& context : io) context->stop();
     for (auto& thread : threads) thread.join();
     blocking->join();
+    sql::close_kept_connections();
     log::shutdown();
     return 0;
 }
