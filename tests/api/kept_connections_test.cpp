@@ -122,6 +122,8 @@ TEST_F(KeptConnections, AtMostTheConfiguredNumberStaysIdle) {
     EXPECT_LE(kept(), 2);
     EXPECT_GE(kept(), 1);
     EXPECT_EQ(opened() + reused(), 80);
+    // Never more were kept: none had to be given up for the number.
+    EXPECT_EQ(discarded("changed"), 0);
     if (freetds()) {
         EXPECT_EQ(connections_to(service->tds()->port()), kept());
     }
@@ -156,8 +158,8 @@ TEST_F(KeptConnections, AFailedWritesSessionIsClosedWithItsLock) {
     EXPECT_EQ(reply.status, 200) << reply.body;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));  // no lock to wait for
     EXPECT_EQ(scalar(service->database(), "SELECT MAX(WVZusatzNr) FROM WVZusatz"), "58");
-    // The failed session's reads before the lock may have left a connection kept; never its own.
-    EXPECT_LE(kept_after_failure, 1);
+    // The group's members were read on a connection that the session then took: none is left.
+    EXPECT_EQ(kept_after_failure, 0);
 }
 
 TEST_F(KeptConnections, ExecuteQueryNeitherReusesNorKeeps) {
