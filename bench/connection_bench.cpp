@@ -2,7 +2,10 @@
 // per statement with 1, 2, 4 and 8 threads, each thread running one short SELECT after another.
 //
 //   connection_bench --driver LIBRARY --connect 'CONNECTION STRING' [--ways dm,direct,...]
-//                    [--threads 1,2,4,8] [--seconds 3] [--statement 'SELECT ...']
+//                    [--threads 1,2,4,8] [--seconds 3 | --statements N] [--statement 'SELECT ...']
+//
+// --statements N runs exactly N statements per way and thread count (shared by the threads)
+// instead of as many as fit in the seconds, for timing the whole process from outside.
 //
 // Ways (all but `kept` and `service-kept` make one connection per statement):
 //   dm            unixODBC: environment and connection per statement (the service before it
@@ -292,6 +295,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> way_names = {"dm", "dm-env", "direct", "direct-env", "kept", "service"};
     std::vector<unsigned> thread_counts = {1, 2, 4, 8};
     double seconds = 3;
+    std::uint64_t count = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i];
         const std::string value = argv[i + 1];
@@ -306,6 +310,8 @@ int main(int argc, char** argv) {
             for (const auto& n : split(value)) thread_counts.push_back(static_cast<unsigned>(std::stoul(n)));
         } else if (option == "--seconds") {
             seconds = std::stod(value);
+        } else if (option == "--statements") {
+            count = std::stoull(value);
         } else if (option == "--statement") {
             settings.statement = value;
         } else if (option == "--parameter") {
@@ -347,6 +353,7 @@ int main(int argc, char** argv) {
             }
             std::atomic<bool> stop = false;
             std::atomic<std::uint64_t> statements = 0;
+            std::atomic<std::int64_t> left = static_cast<std::int64_t>(count);  // with --statements: still to run
             const double cpu_before = cpu_seconds();
             const auto started = std::chrono::steady_clock::now();
             std::vector<std::thread> pool;
@@ -355,14 +362,17 @@ int main(int argc, char** argv) {
                     std::shared_ptr<void> state;
                     std::uint64_t mine = 0;
                     while (!stop.load(std::memory_order_relaxed)) {
+                        if (count > 0 && left.fetch_sub(1) <= 0) break;
                         way.work(state);
                         ++mine;
                     }
                     statements += mine;
                 });
             }
-            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-            stop = true;
+            if (count == 0) {
+                std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+                stop = true;
+            }
             for (auto& thread : pool) thread.join();
             const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             const double cpu = cpu_seconds() - cpu_before;
