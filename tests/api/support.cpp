@@ -173,7 +173,10 @@ std::vector<std::vector<std::string>> query_rows(const fs::path& database, const
 void execute_sql(const fs::path& database, const std::string& sql) {
     sqlite3* db = nullptr;
     char* error = nullptr;
+    // Through FreeTDS the stand-in ends a failed session's transaction when it sees the client
+    // go, which may be just after the answer: the write waits for that.
     const bool done = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
                       sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
     std::string text = error ? error : (db ? sqlite3_errmsg(db) : "cannot open");
     sqlite3_free(error);
