@@ -41,10 +41,12 @@ struct ConfigFile {
     std::optional<std::string> admin_address;
     std::optional<std::string> log_keep_days;
     std::optional<std::vector<std::string>> cors_origins;
+    std::optional<std::string> db_keep_connections;
+    std::optional<std::string> db_keep_seconds;
 };
 TESSARO_RECORD(ConfigFile, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
                             acme_account_key, acme_directory_url, acme_challenge_port, admin_address, log_keep_days,
-                            cors_origins))
+                            cors_origins, db_keep_connections, db_keep_seconds))
 
 template <class R>
 using described = boost::describe::describe_members<R, boost::describe::mod_public>;
@@ -210,7 +212,9 @@ ApiConfig default_config() {
                      .acme_challenge_port = std::nullopt,
                      .admin_address = std::nullopt,
                      .log_keep_days = std::nullopt,
-                     .cors_origins = std::nullopt};
+                     .cors_origins = std::nullopt,
+                     .db_keep_connections = std::nullopt,
+                     .db_keep_seconds = std::nullopt};
 }
 
 Result<std::optional<std::chrono::days>> log_keep_days(const ApiConfig& config) {

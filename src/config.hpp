@@ -36,11 +36,16 @@ struct ApiConfig {
     // The origins of browser apps allowed to call the service ("https://app.example.org", scheme,
     // host and port as the browser sends them in Origin); absent: no CORS answers at all.
     std::optional<std::vector<std::string>> cors_origins;
+    // Idle database connections kept for reuse, decimal text; absent or "0": every statement and
+    // session connects and disconnects on its own.
+    std::optional<std::string> db_keep_connections;
+    // Seconds a kept connection may stay idle before it is closed, decimal text; absent: "60".
+    std::optional<std::string> db_keep_seconds;
 };
 // Loading and saving follow this description: the members in this order are the file's.
 TESSARO_RECORD(ApiConfig, (db_driver_name, db_ip, db_port, db_name, db_user, db_pw, rest_ip, rest_port, token,
                            acme_account_key, acme_directory_url, acme_challenge_port, admin_address, log_keep_days,
-                           cors_origins))
+                           cors_origins, db_keep_connections, db_keep_seconds))
 
 // The production directory of Let's Encrypt.
 inline constexpr const char* default_acme_directory_url = "https://acme-v02.api.letsencrypt.org/directory";

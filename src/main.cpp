@@ -32,6 +32,7 @@
 #include "log.hpp"
 #include "query_mode.hpp"
 #include "restart.hpp"
+#include "sql/sql.hpp"
 
 namespace asio = boost::asio;
 using namespace tessaro;
@@ -213,6 +214,9 @@ int main(int argc, char** argv) {
     };
     await_hangup();
 
+    // Kept database connections: a setting that is no number ends the start.
+    if (auto keep = sql::check_keep_settings(service_config()); !keep) die(keep.error().text);
+
     // The admin address (/live, /ready, /metrics), when configured: one server for the whole
     // process, beside the API's instances, on the accepting thread. A reload that changes the
     // address moves it (one that cannot be used leaves the process without it, with an ERROR line).
@@ -249,6 +253,7 @@ int main(int argc, char** argv) {
     for (auto& context : io) context->stop();
     for (auto& thread : threads) thread.join();
     blocking->join();
+    sql::close_kept_connections();
     log::shutdown();
     return 0;
 }

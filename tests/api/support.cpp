@@ -133,6 +133,11 @@ DriverStack driver_stack_from_environment() {
 
 std::string freetds_driver() { return TESSARO_FREETDS_DRIVER; }
 
+std::string keep_connections_from_environment() {
+    const char* value = std::getenv("TESSARO_TEST_KEEP_CONNECTIONS");
+    return value != nullptr ? value : "";
+}
+
 std::string driver_message(DriverStack stack, std::string_view message) {
     return (stack == DriverStack::freetds ? "[FreeTDS][SQL Server]" : "") + std::string(message);
 }
@@ -276,18 +281,23 @@ std::string default_config(const std::string& database, unsigned short port, con
                   "\",\"db_user\":\"\",\"db_pw\":\"" + password + "\","
             : "\"db_driver_name\":\"" + freetds_driver() + "\",\"db_ip\":\"127.0.0.1\",\"db_port\":\"" +
                   std::to_string(tds->port()) + "\",\"db_name\":\"tarvo97\",\"db_user\":\"sa\",\"db_pw\":\"\",";
+    std::string extra = members;
+    if (const std::string keep = keep_connections_from_environment();
+        !keep.empty() && extra.find("\"db_keep_connections\"") == std::string::npos)
+        extra += (extra.empty() ? "" : ",") + std::string("\"db_keep_connections\":\"") + keep + "\"";
     return "{" + database_members + "\"rest_ip\":\"127.0.0.1\",\"rest_port\":\"" + std::to_string(port) +
-           "\",\"token\":\"" + token + "\"" + (members.empty() ? "" : "," + members) + "}";
+           "\",\"token\":\"" + token + "\"" + (extra.empty() ? "" : "," + extra) + "}";
 }
 
 }  // namespace
 
 Service::Service() : Service(Options{}) {}
 
-TdsSandbox::TdsSandbox(const fs::path& database, std::vector<std::string> args) : output_(dir_.path / "output.txt") {
+TdsSandbox::TdsSandbox(const fs::path& database, std::vector<std::string> args, unsigned short port)
+    : output_(dir_.path / "output.txt") {
     // Like the service, tried again on another port when a parallel test took the one found free.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = free_port();
+    for (int attempt = 0; attempt < (port != 0 ? 1 : 5); ++attempt) {
+        port_ = port != 0 ? port : free_port();
         std::vector<std::string> all = {"--listen", "127.0.0.1:" + std::to_string(port_), "--database",
                                         database.string()};
         all.insert(all.end(), args.begin(), args.end());

@@ -56,10 +56,12 @@ inline std::string driver_text(std::string_view sandbox, std::string_view freetd
 }
 
 // The TDS 5.0 stand-in (tessaro-tds-sandbox) serving `database` on a port of 127.0.0.1 until it
-// is destroyed; `args` are further options (faults for tests).
+// is destroyed (on `port` when given, as a restarted server); `args` are further options (faults
+// for tests).
 class TdsSandbox {
 public:
-    explicit TdsSandbox(const std::filesystem::path& database, std::vector<std::string> args = {});
+    explicit TdsSandbox(const std::filesystem::path& database, std::vector<std::string> args = {},
+                        unsigned short port = 0);
     ~TdsSandbox();
     TdsSandbox(const TdsSandbox&) = delete;
     TdsSandbox& operator=(const TdsSandbox&) = delete;
@@ -84,6 +86,10 @@ std::string scalar(const std::filesystem::path& database, const std::string& que
 std::vector<std::vector<std::string>> query_rows(const std::filesystem::path& database, const std::string& query);
 // Runs `sql` (one or more statements) on the database file; throws when it fails.
 void execute_sql(const std::filesystem::path& database, const std::string& sql);
+
+// The route suites run once more with kept database connections: TESSARO_TEST_KEEP_CONNECTIONS=N
+// puts "db_keep_connections":"N" into every default config.json that does not set it.
+std::string keep_connections_from_environment();
 
 // The tessaro program running in its own working directory.
 class Service {
