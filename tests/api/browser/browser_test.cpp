@@ -30,7 +30,22 @@ Run run_browser(const std::string& script, const std::vector<std::string>& args)
 
 std::string origin(unsigned short port) { return "http://127.0.0.1:" + std::to_string(port); }
 
+// Playwright needs Node.js 20 or later; Debian 12's own is 18.
+bool node_runs_playwright() {
+    std::string version;
+    if (FILE* pipe = ::popen("node --version 2>/dev/null", "r")) {
+        char buffer[64];
+        while (std::fgets(buffer, sizeof buffer, pipe)) version += buffer;
+        ::pclose(pipe);
+    }
+    return version.size() > 1 && version[0] == 'v' && std::atoi(version.c_str() + 1) >= 20;
+}
+
+#define SKIP_WITHOUT_PLAYWRIGHT_NODE() \
+    if (!node_runs_playwright()) GTEST_SKIP() << "Playwright needs Node.js 20 or later (Debian 12's is 18)"
+
 TEST(Browser, DocsPageShowsEveryTagAndTriesARouteAtTheApiAddress) {
+    SKIP_WITHOUT_PLAYWRIGHT_NODE();
     const unsigned short admin_port = free_port();
     // The page lies on the admin address: the API lets it in as a listed origin.
     Service service(Service::Options{.config_members = "\"admin_address\":\"127.0.0.1:" + std::to_string(admin_port) +
@@ -42,6 +57,7 @@ TEST(Browser, DocsPageShowsEveryTagAndTriesARouteAtTheApiAddress) {
 }
 
 TEST(Browser, PageOnAnotherOriginIsLetInOnlyWhenListed) {
+    SKIP_WITHOUT_PLAYWRIGHT_NODE();
     const unsigned short listed = free_port(), unlisted = free_port();
     Service service(Service::Options{.config_members = "\"cors_origins\":[\"" + origin(listed) + "\"]"});
     auto run = run_browser("cors_page.cjs",
