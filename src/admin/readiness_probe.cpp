@@ -72,7 +72,7 @@ void ReadinessProbe::expire(std::uint64_t generation) {
 }
 
 Result<void> check_database() {
-    auto rows = sql::run({"SELECT 1"});
+    auto rows = sql::run_on_own_connection({"SELECT 1"});
     if (!rows) return std::unexpected(std::move(rows.error()));
     return {};
 }

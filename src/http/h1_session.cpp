@@ -52,6 +52,12 @@ void append_head(std::string& out, const Response& response, bool keep_alive) {
         out += "\r\nAllow: ";
         out += response.allow;
     }
+    for (const auto& [name, value] : response.headers) {
+        out += "\r\n";
+        out += name;
+        out += ": ";
+        out += value;
+    }
     if (!keep_alive) out += "\r\nConnection: close";
     out += "\r\nContent-Length: ";
     append_number(out, response.body.size());
@@ -59,7 +65,7 @@ void append_head(std::string& out, const Response& response, bool keep_alive) {
 }
 
 // A request parser that keeps only what the session passes on: the request line, the
-// Authorization and Expect headers, and the body. Beast's message parser would store every header
+// Authorization, Origin and Expect headers, and the body. Beast's message parser would store every header
 // field (one allocation each) for nobody to read. The body grows as its bytes arrive: Beast's
 // string_body reserves the declared Content-Length up front, so a client could make the service
 // take the body limit of memory for every connection with a few bytes. A refused allocation fails
@@ -71,6 +77,7 @@ public:
     std::string target;
     int version = 11;
     std::optional<std::string> authorization;  // the first Authorization header
+    std::optional<std::string> origin;         // the first Origin header
     bool expects_continue = false;             // the first Expect header asks for 100-continue
     std::string body;
 
@@ -89,6 +96,8 @@ private:
                        beast::error_code&) override {
         if (name == beast::http::field::authorization && !authorization) {
             authorization.emplace(value.data(), value.size());
+        } else if (name == beast::http::field::origin && !origin) {
+            origin.emplace(value.data(), value.size());
         } else if (name == beast::http::field::expect && !expect_seen_) {
             expect_seen_ = true;
             expects_continue = beast::http::token_list{value}.exists("100-continue");
@@ -330,6 +339,8 @@ private:
         request_.method = std::move(head.method);
         request_.target = std::move(head.target);
         request_.authorization = std::move(head.authorization);
+        if (head.version == 10) request_.protocol = "HTTP/1.0";
+        request_.origin = std::move(head.origin);
         head_request_ = head.verb == beast::http::verb::head;
         keep_alive_ = head.keep_alive();
         answered_ = false;

@@ -21,11 +21,12 @@ class Workers;
 // when they are usable, plain HTTP otherwise. A start-up failure (config.json not writable, the
 // address not usable) ends the loop with its error.
 // The dispatcher of the service's route table for one instance (handlers that block run on
-// `blocking`; `token` is the API key); defined with the route table.
-std::shared_ptr<const Dispatcher> service_dispatcher(boost::asio::any_io_executor blocking, const std::string& token);
+// `blocking`; the configuration gives the API key and the origins of browser apps); defined with
+// the route table.
+std::shared_ptr<const Dispatcher> service_dispatcher(boost::asio::any_io_executor blocking, const ApiConfig& config);
 
 using DispatcherFactory = std::shared_ptr<const Dispatcher> (*)(boost::asio::any_io_executor blocking,
-                                                                const std::string& token);
+                                                                const ApiConfig& config);
 
 // Called with the configuration of each instance as it starts, before it listens (for what
 // follows the configuration beside the instances, such as the admin address).
