@@ -189,6 +189,17 @@ std::string admin_paths(const DocumentAddresses& addresses) {
     return out;
 }
 
+// The operations of a route's path item: POST, or GET and its HEAD. `head` starts an operation
+// up to its id, `item` is the whole operation.
+std::string operations(const Route& route, const RouteDoc& doc, const std::string& head, const std::string& item) {
+    if (route.method != Method::get) return R"("post":)" + item;
+    return R"("get":)" + item + R"(,"head":)" + head + quoted("head_" + operation_id(route.path)) + R"(,"summary":)" +
+           quoted(doc.summary) +
+           R"(,"description":"As GET: the same status and headers, without a body.")"
+           R"(,"responses":{"200":{"description":"As GET, without a body"},)"
+           R"("400":{"description":"Authorization header unusable"},"401":{"description":"Wrong API token"}}})";
+}
+
 }  // namespace
 
 Result<std::string> openapi_document(const DocumentAddresses& addresses) {
@@ -213,15 +224,7 @@ Result<std::string> openapi_document(const DocumentAddresses& addresses) {
         if (route.method == Method::post && operation.body != Operation::Body::none)
             item += R"(,"requestBody":)" + request_body(doc, operation);
         item += R"(,"responses":)" + responses(route, doc, operation, answers[index]) + "}";
-        std::string methods =
-            route.method == Method::get
-                ? R"("get":)" + item + R"(,"head":)" + head + quoted("head_" + operation_id(route.path)) +
-                      R"(,"summary":)" + quoted(doc.summary) +
-                      R"(,"description":"As GET: the same status and headers, without a body.")"
-                      R"(,"responses":{"200":{"description":"As GET, without a body"},)"
-                      R"("400":{"description":"Authorization header unusable"},"401":{"description":"Wrong API token"}}})"
-                : R"("post":)" + item;
-        paths += (paths.empty() ? "" : ",") + quoted(route.path) + ":{" + methods + "}";
+        paths += (paths.empty() ? "" : ",") + quoted(route.path) + ":{" + operations(route, doc, head, item) + "}";
     }
     paths += admin_paths(addresses);
 
