@@ -2,7 +2,8 @@
 // register number in-process, through the handler and sql::run (configuration read from
 // config.json, connect through unixODBC to the sandbox driver, the lookup statement, fetch,
 // close), on a fresh sandbox database with the sample data. bench/get_rehamittel.sh sets it
-// beside the same lookup measured end to end over HTTP.
+// beside the same lookup measured end to end over HTTP. With --config=FILE first it runs with that
+// config.json instead (FreeTDS and the TDS stand-in, kept connections: bench/statement_cost.sh).
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>
@@ -78,15 +79,30 @@ int counted_lookups(long count) {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    // --config=FILE (first): the lookup with that config.json (another driver, kept connections)
+    // instead of the sandbox driver on a fresh sandbox database.
+    constexpr std::string_view config_option = "--config=";
+    std::string given_config;
+    if (argc >= 2 && std::string_view(argv[1]).starts_with(config_option)) {
+        given_config = fs::absolute(std::string(argv[1] + config_option.size())).string();
+        for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
+        --argc;
+    }
     std::string pattern = (fs::temp_directory_path() / "tessaro-floor-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) return 1;
     const fs::path dir = pattern;
-    const std::string command = "'" TESSARO_SOURCE_DIR "/scripts/sandbox-db' '" + (dir / "sandbox.db").string() + "'";
-    if (std::system(command.c_str()) != 0) return 1;
-    std::ofstream(dir / "config.json")
-        << R"({"db_driver_name":")" TESSARO_BINARY_DIR R"(/sandbox/libtessaro_sandbox_odbc.so","db_ip":"localhost",)"
-        << R"("db_port":"5000","db_name":")" << (dir / "sandbox.db").string()
-        << R"(","db_user":"sa","db_pw":"","rest_ip":"127.0.0.1","rest_port":"8080","token":"bench"})";
+    if (!given_config.empty()) {
+        fs::copy_file(given_config, dir / "config.json");
+    } else {
+        const std::string command =
+            "'" TESSARO_SOURCE_DIR "/scripts/sandbox-db' '" + (dir / "sandbox.db").string() + "'";
+        if (std::system(command.c_str()) != 0) return 1;
+        std::ofstream(dir / "config.json")
+            << R"({"db_driver_name":")" TESSARO_BINARY_DIR
+               R"(/sandbox/libtessaro_sandbox_odbc.so","db_ip":"localhost",)"
+            << R"("db_port":"5000","db_name":")" << (dir / "sandbox.db").string()
+            << R"(","db_user":"sa","db_pw":"","rest_ip":"127.0.0.1","rest_port":"8080","token":"bench"})";
+    }
     fs::current_path(dir);
     // The statement log line is formatted as in the service, and dropped.
     spdlog::register_logger(

@@ -41,17 +41,23 @@ using Result = std::expected<T, Error>;
 #define TESSARO_CONCAT_INNER(a, b) a##b
 #define TESSARO_CONCAT(a, b) TESSARO_CONCAT_INNER(a, b)
 
+// The arguments of these macros are a declaration (`lhs`) and whole expressions (`expr`, already
+// in parentheses where it is used): none may be put in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+
 // Evaluates a Result expression; on failure returns its error from the enclosing function.
-#define RETURN_IF_ERROR(expr)                                                         \
-    do {                                                                              \
-        if (auto tessaro_result_ = (expr); !tessaro_result_)                          \
-            return std::unexpected(std::move(tessaro_result_).error());               \
+#define RETURN_IF_ERROR(expr)                                           \
+    do {                                                                \
+        if (auto tessaro_result_ = (expr); !tessaro_result_)            \
+            return std::unexpected(std::move(tessaro_result_).error()); \
     } while (false)
 
 // Evaluates a Result expression; on failure returns its error, else moves its value into `lhs`
 // (a declaration such as `auto rows` or an existing variable).
 #define ASSIGN_OR_RETURN(lhs, expr) TESSARO_ASSIGN_OR_RETURN_IMPL(TESSARO_CONCAT(tessaro_result_, __LINE__), lhs, expr)
-#define TESSARO_ASSIGN_OR_RETURN_IMPL(result, lhs, expr)                 \
-    auto result = (expr);                                                \
-    if (!result) return std::unexpected(std::move(result).error());     \
+#define TESSARO_ASSIGN_OR_RETURN_IMPL(result, lhs, expr)            \
+    auto result = (expr);                                           \
+    if (!result) return std::unexpected(std::move(result).error()); \
     lhs = std::move(result).value()
+
+// NOLINTEND(bugprone-macro-parentheses)

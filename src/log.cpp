@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -24,16 +25,67 @@ public:
     std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelFlag>(); }
 };
 
+// The message, one line whatever it holds: see append_escaped.
+class EscapedMessageFlag final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+        append_escaped(dest, std::string_view(msg.payload.data(), msg.payload.size()));
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<EscapedMessageFlag>(); }
+};
+
 std::unique_ptr<spdlog::formatter> make_formatter() {
     auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
-    formatter->add_flag<LevelFlag>('*').set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %* %n: %v");
+    formatter->add_flag<LevelFlag>('*').add_flag<EscapedMessageFlag>('&').set_pattern(
+        "%Y-%m-%dT%H:%M:%S.%fZ %* %n: %&");
     return formatter;
 }
 
 std::mutex registry_mutex;
 std::vector<spdlog::sink_ptr> sinks;  // empty until init(): loggers write to the console
+std::weak_ptr<RotatingZstdSink> file_sink;
 
 }  // namespace
+
+void append_escaped(spdlog::memory_buf_t& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::size_t plain = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != 0x7f && byte != '\\') continue;
+        out.append(text.data() + plain, text.data() + i);
+        plain = i + 1;
+        char escape[4] = {'\\', 0, 0, 0};
+        std::size_t length = 2;
+        switch (byte) {
+            case '\n':
+                escape[1] = 'n';
+                break;
+            case '\r':
+                escape[1] = 'r';
+                break;
+            case '\t':
+                escape[1] = 't';
+                break;
+            case '\\':
+                escape[1] = '\\';
+                break;
+            default:
+                escape[1] = 'x';
+                escape[2] = hex[byte >> 4];
+                escape[3] = hex[byte & 0xf];
+                length = 4;
+        }
+        out.append(escape, escape + length);
+    }
+    out.append(text.data() + plain, text.data() + text.size());
+}
+
+std::string escaped(std::string_view text) {
+    spdlog::memory_buf_t out;
+    append_escaped(out, text);
+    return std::string(out.data(), out.size());
+}
 
 RotatingZstdSink::RotatingZstdSink(std::filesystem::path dir, std::chrono::seconds period)
     : dir_(std::move(dir)), file_(dir_ / "log"), period_(period) {
@@ -44,6 +96,12 @@ RotatingZstdSink::RotatingZstdSink(std::filesystem::path dir, std::chrono::secon
 }
 
 RotatingZstdSink::~RotatingZstdSink() { wait_compressed(); }
+
+void RotatingZstdSink::keep_for(std::optional<std::chrono::seconds> keep) {
+    std::lock_guard lock(compressor_mutex_);
+    keep_ = keep;
+    if (keep_) delete_finished_before(dir_, std::chrono::system_clock::now() - *keep_);
+}
 
 void RotatingZstdSink::wait_compressed() {
     std::lock_guard lock(compressor_mutex_);
@@ -82,7 +140,10 @@ void RotatingZstdSink::rotate_locked(std::chrono::system_clock::time_point now) 
         std::lock_guard lock(compressor_mutex_);
         if (compressor_.joinable()) compressor_.join();  // the previous day's: long done
         try {
-            compressor_ = std::thread([finished] { compress_file(finished); });
+            compressor_ = std::thread([this, finished, keep = keep_] {
+                compress_file(finished);
+                if (keep) delete_finished_before(dir_, std::chrono::system_clock::now() - *keep);
+            });
         } catch (const std::exception&) {
             // No thread now: the file stays uncompressed.
         }
@@ -229,11 +290,36 @@ bool compress_file(const std::filesystem::path& file) {
     return true;
 }
 
+std::size_t delete_finished_before(const std::filesystem::path& dir, std::chrono::system_clock::time_point cutoff) {
+    static const std::regex finished_name(R"(log\.\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d(\.\d+)?(\.zst)?)");
+    std::size_t deleted = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code file_ec;
+        if (!it->is_regular_file(file_ec) || !std::regex_match(it->path().filename().string(), finished_name)) continue;
+        auto written = it->last_write_time(file_ec);
+        if (file_ec || std::chrono::file_clock::to_sys(written) >= cutoff) continue;
+        if (std::filesystem::remove(it->path(), file_ec)) ++deleted;
+    }
+    return deleted;
+}
+
 void init(const std::filesystem::path& dir) {
     std::filesystem::create_directories(dir);
     std::lock_guard lock(registry_mutex);
-    sinks = {std::make_shared<BatchingSink>(std::make_shared<RotatingZstdSink>(dir))};
+    auto file = std::make_shared<RotatingZstdSink>(dir);
+    file_sink = file;
+    sinks = {std::make_shared<BatchingSink>(std::move(file))};
     spdlog::drop_all();
+}
+
+void keep_finished_for(std::optional<std::chrono::seconds> keep) {
+    std::shared_ptr<RotatingZstdSink> file;
+    {
+        std::lock_guard lock(registry_mutex);
+        file = file_sink.lock();
+    }
+    if (file) file->keep_for(keep);
 }
 
 std::shared_ptr<spdlog::logger> get(std::string_view target) {

@@ -12,12 +12,19 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 namespace tessaro::log {
+
+// Appends `text` as one line: line feed, carriage return and tab as \n, \r and \t, the other
+// control characters (below 0x20, and 0x7f) as \xHH, the backslash itself as \\; everything else
+// (UTF-8 included) as it is. Every message is written so: one event is one line of the file.
+void append_escaped(spdlog::memory_buf_t& out, std::string_view text);
+std::string escaped(std::string_view text);
 
 // File sink: writes <dir>/log; when the period (a day, aligned to UTC midnight) is over, the
 // file is renamed to log.<UTC date and time of its start>, compressed to .zst by a thread of
@@ -30,7 +37,9 @@ public:
     void rotate();
     // Waits until the compression of the last finished file is over.
     void wait_compressed();
-    const std::filesystem::path& current_file() const { return file_; }
+    // Finished files last written longer ago than `keep` are deleted, now and after each rotation
+    // (by the compressing thread); nothing: every file is kept.
+    void keep_for(std::optional<std::chrono::seconds> keep);
 
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override;
@@ -48,6 +57,7 @@ private:
     spdlog::details::file_helper helper_;
     std::mutex compressor_mutex_;
     std::thread compressor_;
+    std::optional<std::chrono::seconds> keep_;  // guarded by compressor_mutex_
 };
 
 // The front of the writer thread: loggers hand their lines over and go on; the writer thread
@@ -83,7 +93,7 @@ private:
     std::size_t pending_bytes_ = 0;
     std::uint64_t handed_ = 0;   // lines handed over so far
     std::uint64_t written_ = 0;  // of them written and flushed
-    bool writer_idle_ = false;  // waiting for a line, not gathering: the next line wakes it
+    bool writer_idle_ = false;   // waiting for a line, not gathering: the next line wakes it
     bool urgent_ = false;
     bool stopping_ = false;
     std::thread thread_;
@@ -92,6 +102,14 @@ private:
 // Compresses `file` to `file`.zst with zstd, streaming it chunk by chunk (little memory for any
 // size), and removes `file`. False when anything fails (the uncompressed file is then kept).
 bool compress_file(const std::filesystem::path& file);
+
+// Deletes the finished log files in `dir` (log.<date and time>, log.<date and time>.<n>, each
+// also with .zst) last written before `cutoff`; the current file `log` and any other file stay.
+// The number of files deleted.
+std::size_t delete_finished_before(const std::filesystem::path& dir, std::chrono::system_clock::time_point cutoff);
+
+// How long the file sink of init() keeps finished files (see RotatingZstdSink::keep_for).
+void keep_finished_for(std::optional<std::chrono::seconds> keep);
 
 // Sets up the writer thread and the file sink in `dir` (created when missing). Level INFO.
 void init(const std::filesystem::path& dir);

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "admin/admin_server.hpp"
+#include "admin/check_config.hpp"
 #include "api/openapi.hpp"
 #include "config.hpp"
+#include "console.hpp"
 #include "handler/service/get_version.hpp"
 #include "http/blocking_pool.hpp"
 #include "http/server.hpp"
@@ -30,6 +32,7 @@
 #include "log.hpp"
 #include "query_mode.hpp"
 #include "restart.hpp"
+#include "sql/sql.hpp"
 
 namespace asio = boost::asio;
 using namespace tessaro;
@@ -83,7 +86,12 @@ unsigned usable_processors() {
 int main(int argc, char** argv) {
     // The document of the interface needs no runtime, log or working directory.
     if (argc == 2 && std::string_view(argv[1]) == "--openapi") {
-        std::fputs(api::openapi_document().c_str(), stdout);
+        auto document = api::openapi_document();
+        if (!document) {
+            std::fprintf(stderr, "%s\n", document.error().text.c_str());
+            return 1;
+        }
+        std::fputs(document->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
@@ -115,6 +123,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The command line first: --help, --version and --check-config write nothing to the disk.
+    CLI::App app{"tessaro: JSON-over-HTTP(S) interface to the business database", "tessaro"};
+    app.footer(
+        "Without options: serves the interface from the working directory until SIGINT or SIGTERM: reads\n"
+        "config.json (writes it back; creates it with the defaults and a new token when missing), serves\n"
+        "HTTPS with cert.pem and key.pem there or plain HTTP without them, logs into logs/. What it serves\n"
+        "and every warning for clients (a replaced config.json, a new token) it says on standard error.");
+    std::optional<std::string> input;
+    std::optional<std::string> output;
+    app.add_option("-i,--input", input, "SQL file to run once (query mode)")->option_text("INPUT");
+    app.add_option("-o,--output", output, "Output path of the query results (query mode)")->option_text("OUTPUT");
+    bool openapi = false;  // answered before the runtime starts, see above
+    app.add_flag("--openapi", openapi, "Print the OpenAPI document of the interface (JSON) and end");
+    bool check = false;
+    app.add_flag("--check-config", check,
+                 "Check config.json, cert.pem and key.pem here as a start would, writing nothing; "
+                 "exit status 0 when usable, 1 with what is wrong");
+    app.set_version_flag("--version", std::string("tessaro ") + std::string(handler::version));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    if (check) return admin::check_config(stdout, stderr);
+
     std::error_code ec;
     std::filesystem::create_directories("logs", ec);
     if (ec) {
@@ -129,22 +162,6 @@ int main(int argc, char** argv) {
     }
     if (OPENSSL_init_ssl(0, nullptr) != 1) die("Failed to initialise the TLS cryptography provider");
 
-    CLI::App app{"tessaro: JSON-over-HTTP(S) interface to the business database", "tessaro"};
-    std::optional<std::string> input;
-    std::optional<std::string> output;
-    app.add_option("-i,--input", input, "SQL file to run once (query mode)")->option_text("INPUT");
-    app.add_option("-o,--output", output, "Output path of the query results (query mode)")->option_text("OUTPUT");
-    bool openapi = false;  // answered before the runtime starts, see above
-    app.add_flag("--openapi", openapi, "Print the OpenAPI document of the interface (JSON) and end");
-    app.set_version_flag("--version", std::string("tessaro ") + std::string(handler::version));
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        int status = app.exit(e);
-        log::shutdown();
-        return status;
-    }
-
     if (input.has_value() != output.has_value()) {
         log::get("tessaro")->error("Es müssen sowohl input als auch output angegeben werden");
         log::shutdown();
@@ -155,6 +172,12 @@ int main(int argc, char** argv) {
         log::shutdown();
         return status;
     }
+
+    console::line("tessaro " + std::string(handler::version) + " in " + std::filesystem::current_path(ec).string());
+    // Finished log files older than log_keep_days go, now and at each rotation.
+    auto keep_days = log_keep_days(service_config());
+    if (!keep_days) die(keep_days.error().text);
+    log::keep_finished_for(*keep_days);
 
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::vector<asio::io_context*> contexts;
@@ -190,6 +213,9 @@ int main(int argc, char** argv) {
         });
     };
     await_hangup();
+
+    // Kept database connections: a setting that is no number ends the start.
+    if (auto keep = sql::check_keep_settings(service_config()); !keep) die(keep.error().text);
 
     // The admin address (/live, /ready, /metrics), when configured: one server for the whole
     // process, beside the API's instances, on the accepting thread. A reload that changes the
@@ -227,6 +253,7 @@ int main(int argc, char** argv) {
     for (auto& context : io) context->stop();
     for (auto& thread : threads) thread.join();
     blocking->join();
+    sql::close_kept_connections();
     log::shutdown();
     return 0;
 }

@@ -19,6 +19,10 @@ constinit std::atomic<std::uint64_t> statements_run{0};
 constinit std::atomic<std::uint64_t> statements_failed{0};
 constinit Histogram statement_histogram{};
 constinit std::array<std::atomic<std::int64_t>, protocol_names.size()> connections{};
+constinit std::atomic<std::uint64_t> db_opened{0};
+constinit std::atomic<std::uint64_t> db_reused{0};
+constinit std::array<std::atomic<std::uint64_t>, discard_names.size()> db_discarded{};
+constinit std::atomic<std::int64_t> db_kept{0};
 
 // Taken while the program's static objects are set up, before main.
 const double started = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -42,6 +46,16 @@ void count_unrun_statement() noexcept {
     statements_run.fetch_add(1, std::memory_order_relaxed);
     statements_failed.fetch_add(1, std::memory_order_relaxed);
 }
+
+void db_connection_opened() noexcept { db_opened.fetch_add(1, std::memory_order_relaxed); }
+
+void db_connection_reused() noexcept { db_reused.fetch_add(1, std::memory_order_relaxed); }
+
+void db_connection_discarded(Discard reason) noexcept {
+    db_discarded[static_cast<std::size_t>(reason)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void set_db_connections_kept(std::int64_t idle) noexcept { db_kept.store(idle, std::memory_order_relaxed); }
 
 void connection_opened(Protocol protocol) noexcept {
     connections[static_cast<std::size_t>(protocol)].fetch_add(1, std::memory_order_relaxed);
@@ -77,6 +91,16 @@ HistogramCounts statement_durations() noexcept {
 std::int64_t open_connections(Protocol protocol) noexcept {
     return connections[static_cast<std::size_t>(protocol)].load(std::memory_order_relaxed);
 }
+
+std::uint64_t db_connections_opened() noexcept { return db_opened.load(std::memory_order_relaxed); }
+
+std::uint64_t db_connections_reused() noexcept { return db_reused.load(std::memory_order_relaxed); }
+
+std::uint64_t db_connections_discarded(Discard reason) noexcept {
+    return db_discarded[static_cast<std::size_t>(reason)].load(std::memory_order_relaxed);
+}
+
+std::int64_t db_connections_kept() noexcept { return db_kept.load(std::memory_order_relaxed); }
 
 double start_time() noexcept { return started; }
 

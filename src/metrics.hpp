@@ -1,5 +1,6 @@
 // The process-wide counters behind the admin's /metrics: requests by route, method and status and
-// their durations, statements run and failed and their durations, open connections by protocol.
+// their durations, statements run and failed and their durations, open connections by protocol,
+// database connections opened, reused and discarded.
 // Every count is one relaxed atomic add on a fixed slot (a route by its position in the route
 // table, a status by its place in `statuses`): no lock, no lookup, nothing allocated. Request
 // counts go to one of several copies, chosen per thread, so that I/O threads answering the same
@@ -100,12 +101,24 @@ struct RouteCounts {
 enum class Protocol : std::uint8_t { http1, http2 };
 inline constexpr std::array<std::string_view, 2> protocol_names = {"http1", "http2"};
 
+// Why a kept database connection was closed without being used again: idle longer than
+// db_keep_seconds, found dead before use, or given up because the configuration changed (another
+// connection string, fewer connections to keep).
+enum class Discard : std::uint8_t { idle, dead, changed };
+inline constexpr std::array<std::string_view, 3> discard_names = {"idle", "dead", "changed"};
+
 // Counting.
 void count_request(std::size_t route, Method method, unsigned status, std::chrono::nanoseconds duration) noexcept;
 // A statement that ran on an open connection (failed or not), with its duration.
 void count_statement(bool failed, std::chrono::nanoseconds duration) noexcept;
 // A statement that failed before it could run (no connection).
 void count_unrun_statement() noexcept;
+// Database connections: one connected, a kept one taken instead of connecting, a kept one closed
+// unused, and how many are kept idle now.
+void db_connection_opened() noexcept;
+void db_connection_reused() noexcept;
+void db_connection_discarded(Discard reason) noexcept;
+void set_db_connections_kept(std::int64_t idle) noexcept;
 void connection_opened(Protocol protocol) noexcept;
 void connection_closed(Protocol protocol) noexcept;
 
@@ -115,6 +128,10 @@ std::uint64_t statements() noexcept;
 std::uint64_t failed_statements() noexcept;
 HistogramCounts statement_durations() noexcept;
 std::int64_t open_connections(Protocol protocol) noexcept;
+std::uint64_t db_connections_opened() noexcept;
+std::uint64_t db_connections_reused() noexcept;
+std::uint64_t db_connections_discarded(Discard reason) noexcept;
+std::int64_t db_connections_kept() noexcept;
 // When the process started, in seconds since the Unix epoch.
 double start_time() noexcept;
 

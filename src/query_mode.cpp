@@ -62,7 +62,7 @@ int run_query_mode(const std::string& input, const std::string& output) {
     const auto statements = query::split_statements(*text);
     const std::string base = query::output_base(output);
     for (std::size_t i = 0; i < statements.size(); ++i) {
-        auto rows = sql::run(sql::Statement{std::string(statements[i])});
+        auto rows = sql::run_on_own_connection(sql::Statement{std::string(statements[i])});
         const std::string file = query::result_file_name(base, i);
         const std::string content = rows ? query::result_file_content(*rows) : query::error_file_content(rows.error());
         if (!write_text(file, content)) {

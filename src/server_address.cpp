@@ -60,4 +60,10 @@ Result<boost::asio::ip::tcp::endpoint> parse_listen_address(std::string_view tex
     return boost::asio::ip::tcp::endpoint(*address, *number);
 }
 
+std::string url_of(std::string_view scheme, const boost::asio::ip::tcp::endpoint& endpoint) {
+    auto address = endpoint.address().to_string();
+    if (endpoint.address().is_v6()) address = "[" + address + "]";
+    return std::string(scheme) + "://" + address + ":" + std::to_string(endpoint.port());
+}
+
 }  // namespace tessaro

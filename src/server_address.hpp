@@ -1,5 +1,6 @@
 #pragma once
 #include <boost/asio/ip/tcp.hpp>
+#include <string>
 #include <string_view>
 
 #include "error.hpp"
@@ -14,5 +15,8 @@ namespace tessaro {
 // literal, "[IP]:port" with an IPv6 one; address and port read as by parse_server_address.
 [[nodiscard]] Result<boost::asio::ip::tcp::endpoint> parse_listen_address(std::string_view text,
                                                                           std::string_view setting);
+
+// "scheme://IP:port", the IPv6 address in brackets.
+std::string url_of(std::string_view scheme, const boost::asio::ip::tcp::endpoint& endpoint);
 
 }  // namespace tessaro

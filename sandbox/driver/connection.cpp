@@ -273,6 +273,13 @@ SQLRETURN disconnect(Connection& conn) {
     return SQL_SUCCESS;
 }
 
+bool connection_dead(const Connection& conn) {
+    if (conn.db == nullptr || conn.open == nullptr) return true;
+    struct stat file {};
+    return ::stat(conn.database.c_str(), &file) != 0 || static_cast<std::uint64_t>(file.st_dev) != conn.open->device ||
+           static_cast<std::uint64_t>(file.st_ino) != conn.open->inode;
+}
+
 SQLRETURN end_transaction(Connection& conn, SQLSMALLINT completion) {
     if (conn.db == nullptr) return post(conn.diag, SQL_ERROR, "08003", "Connection not open");
     conn.transaction = Transaction{};

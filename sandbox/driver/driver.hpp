@@ -25,6 +25,10 @@ SQLRETURN copy_text(Diagnostics& diag, std::string_view text, SQLPOINTER buffer,
 
 SQLRETURN connect(Connection& conn, std::string_view connection_string);
 SQLRETURN disconnect(Connection& conn);
+// Whether the connection can no longer reach its database (SQL_ATTR_CONNECTION_DEAD): it is not
+// connected, or its file is gone or has been replaced under its name, as a server's connections
+// end when it restarts on a restored database.
+bool connection_dead(const Connection& conn);
 SQLRETURN end_transaction(Connection& conn, SQLSMALLINT completion);
 void free_statement(Statement* stmt);
 

@@ -209,7 +209,7 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
                 put<SQLUINTEGER>(value, SQL_AUTOCOMMIT_ON);
                 return SQL_SUCCESS;
             case SQL_ATTR_CONNECTION_DEAD:
-                put<SQLUINTEGER>(value, conn->db == nullptr ? SQL_CD_TRUE : SQL_CD_FALSE);
+                put<SQLUINTEGER>(value, connection_dead(*conn) ? SQL_CD_TRUE : SQL_CD_FALSE);
                 return SQL_SUCCESS;
             case SQL_ATTR_ACCESS_MODE:
                 put<SQLUINTEGER>(value, SQL_MODE_READ_WRITE);

@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
     };
     accept();
     std::cout << "tessaro-tds-sandbox: serving " << arguments.options.database << " on " << arguments.address << ':'
-              << acceptor.local_endpoint().port() << std::endl;
+              << acceptor.local_endpoint().port() << '\n'
+              << std::flush;
     io.run();
 
     const std::lock_guard hold(mutex);

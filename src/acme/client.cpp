@@ -231,11 +231,6 @@ Result<Order> Client::new_order(const std::string& domain) {
     return decode<Order>(reply, "order");
 }
 
-Result<Order> Client::order() {
-    ASSIGN_OR_RETURN(auto reply, post(order_url_, ""));
-    return decode<Order>(reply, "order");
-}
-
 Result<Authorization> Client::authorization(const std::string& url) {
     ASSIGN_OR_RETURN(auto reply, post(url, ""));
     return decode<Authorization>(reply, "authorization");

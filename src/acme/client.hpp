@@ -77,7 +77,6 @@ public:
     // Creates an order for one dns identifier; its URL is order_url() afterwards.
     [[nodiscard]] Result<Order> new_order(const std::string& domain);
     const std::string& order_url() const { return order_url_; }
-    [[nodiscard]] Result<Order> order();
     [[nodiscard]] Result<Authorization> authorization(const std::string& url);
     // The key authorization for a challenge token of this account.
     std::string key_authorization(const std::string& token) const;

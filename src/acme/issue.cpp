@@ -1,5 +1,6 @@
 #include "acme/issue.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <vector>
 

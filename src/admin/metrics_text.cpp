@@ -156,6 +156,31 @@ std::string metrics_text() {
            "Time a statement took on its open connection, from execution to the last row read.");
     histogram(out, "tessaro_sql_statement_duration_seconds", {}, metrics::statement_durations());
 
+    family(out, "tessaro_sql_connections_opened_total", "counter",
+           "Connections made to the business database (one per statement or session unless kept ones are used).");
+    out += "tessaro_sql_connections_opened_total ";
+    append_number(out, metrics::db_connections_opened());
+    out += '\n';
+    family(out, "tessaro_sql_connections_reused_total", "counter",
+           "Statements and sessions that ran on a kept connection instead of a new one (db_keep_connections).");
+    out += "tessaro_sql_connections_reused_total ";
+    append_number(out, metrics::db_connections_reused());
+    out += '\n';
+    family(out, "tessaro_sql_connections_discarded_total", "counter",
+           "Kept connections closed without being used again, by reason: idle longer than db_keep_seconds, found "
+           "dead before use, or given up for a changed configuration.");
+    for (std::size_t r = 0; r < metrics::discard_names.size(); ++r) {
+        out += "tessaro_sql_connections_discarded_total{";
+        append_label(out, "reason", metrics::discard_names[r]);
+        out += "} ";
+        append_number(out, metrics::db_connections_discarded(static_cast<metrics::Discard>(r)));
+        out += '\n';
+    }
+    family(out, "tessaro_sql_connections_kept", "gauge", "Idle connections to the business database kept now.");
+    out += "tessaro_sql_connections_kept ";
+    append_number(out, metrics::db_connections_kept());
+    out += '\n';
+
     family(out, "tessaro_open_connections", "gauge", "Client connections open now, by protocol.");
     for (std::size_t p = 0; p < metrics::protocol_names.size(); ++p) {
         out += "tessaro_open_connections{";

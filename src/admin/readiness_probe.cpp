@@ -6,15 +6,15 @@
 
 namespace tessaro::admin {
 
-std::shared_ptr<ReadinessProbe> ReadinessProbe::make(boost::asio::any_io_executor timers,
+std::shared_ptr<ReadinessProbe> ReadinessProbe::make(const boost::asio::any_io_executor& timers,
                                                      boost::asio::any_io_executor blocking, Check check,
                                                      std::chrono::steady_clock::duration limit) {
-    return std::make_shared<ReadinessProbe>(std::move(timers), std::move(blocking), std::move(check), limit);
+    return std::make_shared<ReadinessProbe>(timers, std::move(blocking), std::move(check), limit);
 }
 
-ReadinessProbe::ReadinessProbe(boost::asio::any_io_executor timers, boost::asio::any_io_executor blocking, Check check,
-                               std::chrono::steady_clock::duration limit)
-    : blocking_(std::move(blocking)), check_(std::move(check)), limit_(limit), timer_(std::move(timers)) {}
+ReadinessProbe::ReadinessProbe(const boost::asio::any_io_executor& timers, boost::asio::any_io_executor blocking,
+                               Check check, std::chrono::steady_clock::duration limit)
+    : blocking_(std::move(blocking)), check_(std::move(check)), limit_(limit), timer_(timers) {}
 
 Error ReadinessProbe::overdue() const {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(limit_).count();
@@ -72,7 +72,7 @@ void ReadinessProbe::expire(std::uint64_t generation) {
 }
 
 Result<void> check_database() {
-    auto rows = sql::run({"SELECT 1"});
+    auto rows = sql::run_on_own_connection({"SELECT 1"});
     if (!rows) return std::unexpected(std::move(rows.error()));
     return {};
 }

@@ -22,7 +22,7 @@ public:
     using Done = std::function<void(Result<void>)>;
 
     // `check` runs on `blocking`; the time limit is kept by a timer on `timers`.
-    static std::shared_ptr<ReadinessProbe> make(boost::asio::any_io_executor timers,
+    static std::shared_ptr<ReadinessProbe> make(const boost::asio::any_io_executor& timers,
                                                 boost::asio::any_io_executor blocking, Check check,
                                                 std::chrono::steady_clock::duration limit = std::chrono::seconds(2));
 
@@ -32,7 +32,7 @@ public:
     // it ends, callers are told at once that it is overdue, and no second one starts.
     void ask(Done done);
 
-    ReadinessProbe(boost::asio::any_io_executor timers, boost::asio::any_io_executor blocking, Check check,
+    ReadinessProbe(const boost::asio::any_io_executor& timers, boost::asio::any_io_executor blocking, Check check,
                    std::chrono::steady_clock::duration limit);
 
 private:

@@ -26,6 +26,15 @@ bool method_allowed(const Route& route, std::string_view method) {
     return method == "POST";
 }
 
+// The line of an answered request: never its token, its query or its body.
+void log_answer(std::string_view method, std::string_view path, unsigned status, std::size_t bytes,
+                std::chrono::steady_clock::duration took, std::string_view protocol) {
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
+    log::get("tessaro::request")
+        ->info("{} {} {} bytes={} duration={}.{:03}ms protocol={}", method, path, status, bytes, us / 1000, us % 1000,
+               protocol);
+}
+
 // The handler border: whatever escapes a handler becomes one 500 answer.
 http::Response run_handler(const Route& route, std::string_view body) {
     try {
@@ -41,8 +50,10 @@ http::Response run_handler(const Route& route, std::string_view body) {
 
 }  // namespace
 
-Router::Router(std::span<const Route> routes, boost::asio::any_io_executor blocking, std::string token)
+Router::Router(std::span<const Route> routes, boost::asio::any_io_executor blocking, std::string token,
+               std::optional<std::vector<std::string>> cors_origins)
     : blocking_(std::move(blocking)), token_(std::move(token)) {
+    if (cors_origins) cors_.emplace(std::move(*cors_origins));
     for (const auto& route : routes) by_path_.emplace(route.path, &route);
     if (routes.data() == api::routes().data()) counted_ = routes.data();
 }
@@ -66,8 +77,11 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
     // The metrics slot: the route's position in the service's table, or the one of unmatched requests.
     std::size_t slot = route && counted_ ? static_cast<std::size_t>(route - counted_) : metrics::unmatched_route;
     bool counted = counted_ != nullptr;
-    auto answer = [method = request.method, target = request.target, started, slot, counted,
-                   respond = std::move(respond)](http::Response response) {
+    // A browser app's origin, when it is listed: named in every answer.
+    std::optional<std::string> origin = cors_ ? cors_->allowed(request.origin) : std::nullopt;
+    auto answer = [method = request.method, target = request.target, protocol = request.protocol, started, slot,
+                   counted, origin, respond = std::move(respond)](http::Response response) {
+        if (origin) Cors::allow(response, *origin);
         auto took = std::chrono::steady_clock::now() - started;
         if (counted) metrics::count_request(slot, metrics::method_of(method), response.status, took);
         if (response.status >= 500) {
@@ -75,10 +89,13 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
             log::get("tessaro")->error("response failed status={} method={} uri={} latency={} ms", response.status,
                                        method, target, ms.count());
         }
+        log_answer(method, path_of(target), response.status, response.body.size(), took, protocol);
         respond(std::move(response));
     };
 
     if (!route) return answer(http::Response{404, {}, {}, {}});
+    // A browser's preflight asks without the token whether its page may send the request.
+    if (cors_ && request.method == "OPTIONS" && request.origin) return answer(cors_->preflight(*route, origin));
     if (!method_allowed(*route, request.method))
         return answer(http::Response{405, {}, {}, route->method == Method::get ? "GET,HEAD" : "POST"});
 
@@ -121,8 +138,8 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
 
 namespace tessaro::http {
 
-std::shared_ptr<const Dispatcher> service_dispatcher(boost::asio::any_io_executor blocking, const std::string& token) {
-    return std::make_shared<const api::Router>(api::routes(), std::move(blocking), token);
+std::shared_ptr<const Dispatcher> service_dispatcher(boost::asio::any_io_executor blocking, const ApiConfig& config) {
+    return std::make_shared<const api::Router>(api::routes(), std::move(blocking), config.token, config.cors_origins);
 }
 
 }  // namespace tessaro::http

@@ -1,11 +1,13 @@
 // Matches a request to its route, runs the front steps and the handler, and answers exactly once.
 #pragma once
 #include <boost/asio/any_io_executor.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "api/cors.hpp"
 #include "api/route.hpp"
 #include "http/dispatcher.hpp"
 
@@ -14,8 +16,10 @@ namespace tessaro::api {
 class Router final : public http::Dispatcher {
 public:
     // Serves `routes` (kept by reference: a table of static storage, such as routes()).
-    // `blocking` runs handlers that reach the database or the disk; `token` is the API key.
-    Router(std::span<const Route> routes, boost::asio::any_io_executor blocking, std::string token);
+    // `blocking` runs handlers that reach the database or the disk; `token` is the API key;
+    // `cors_origins` the origins of browser apps allowed in (none: no CORS answers, OPTIONS 405).
+    Router(std::span<const Route> routes, boost::asio::any_io_executor blocking, std::string token,
+           std::optional<std::vector<std::string>> cors_origins = std::nullopt);
 
     // The route with exactly this path (no query, no trailing-slash variants), or null.
     const Route* find(std::string_view path) const;
@@ -34,6 +38,7 @@ private:
     const Route* counted_ = nullptr;
     boost::asio::any_io_executor blocking_;
     std::string token_;
+    std::optional<Cors> cors_;
 };
 
 }  // namespace tessaro::api

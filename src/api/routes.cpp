@@ -3,6 +3,7 @@
 #include <array>
 
 #include "api/route.hpp"
+#include "api/route_docs.hpp"
 #include "handler/aids/get_article.hpp"
 #include "handler/aids/get_rehamittel.hpp"
 #include "handler/aids/get_rmauftrag.hpp"
@@ -143,109 +144,37 @@ constexpr auto table = std::to_array<Route>({
     {"/book_material_position", Method::post, bind<&handler::book_material_position>},
 });
 
-// One line on each route for the document of the interface, and the answers of its own (every
-// route may also answer 500). Plain-text bodies: a number (digits, an optional leading '+') or any text.
-constexpr auto docs = std::to_array<RouteDoc>({
-    {"/customer_ik_number", "Kostenträger-IK und Kostenträgergruppe eines Kunden", {.bad_request = true}, Text::number},
-    {"/login", "Anmeldung eines Mitarbeiters in einer Filiale", {.unauthorized = true}},
-    {"/get_rehamittel",
-     "Rehamittel nach Nummer, Registernummer oder Inventarnummer suchen",
-     {.refusal = true, .bad_request = true}},
-    {"/update_rehamittel", "Lagerort eines Rehamittels setzen", {}},
-    {"/update_rehamittel_status", "Rehamittel ausgeben oder einlagern", {}},
-    {"/get_customer", "Kunden suchen", {}},
-    {"/get_process", "Vorgang lesen", {.bad_request = true, .not_found = true}, Text::number},
-    {"/get_article", "Artikel suchen", {.not_found = true}, Text::any},
-    {"/get_rmauftrag",
-     "Rehamittelauftrag mit erster Position lesen",
-     {.bad_request = true, .not_found = true},
-     Text::number},
-    {"/insert_fall", "Fallversorgung anlegen", {}},
-    {"/update_rmauftrag", "Rehamittel an einen Auftrag binden und Summen neu rechnen", {}},
-    {"/insert_fallposition", "Fallversorgungspositionen aus Auftragspositionen anlegen", {}},
-    {"/return_rm", "Rückgabe eines Rehamittels buchen", {}},
-    {"/insert_wv", "Wiedervorlage anlegen", {}},
-    {"/version", "Version des Dienstes", {}},
-    {"/customer/text", "Freitext eines Kunden", {.bad_request = true}, Text::number},
-    {"/customer/key", "Kundenschlüssel eines Kunden", {.bad_request = true}, Text::number},
-    {"/customer/sales_key", "Verkaufsaktionen eines Kunden", {.bad_request = true}, Text::number},
-    {"/customer/processes", "Vorgänge eines Kunden", {.bad_request = true}, Text::number},
-    {"/customer/products", "Gelieferte Produkte eines Kunden", {.bad_request = true}, Text::number},
-    {"/customer/rm", "Rehamittel eines Kunden", {.bad_request = true}, Text::number},
-    {"/files/save_dir", "Speicherverzeichnis der Dokumente", {.bad_request = true}},
-    {"/files/naming", "Benennungsschema der Dokumente", {.bad_request = true}},
-    {"/files/process", "Dokumente eines Vorgangs", {.bad_request = true}, Text::number},
-    {"/files/order", "Dokumente eines Auftrags", {.bad_request = true}, Text::number},
-    {"/files/customer", "Dokumente eines Kunden", {.bad_request = true}, Text::number},
-    {"/files/rm", "Dokumente eines Rehamittels", {.bad_request = true}, Text::number},
-    {"/files/download", "Dokument herunterladen", {.bad_request = true}, Text::any},
-    {"/insert_rm_movement", "Bewegung eines Rehamittels erfassen", {}},
-    {"/customer/contact_person", "Ansprechpartner eines Kunden", {.bad_request = true}, Text::number},
-    {"/execute_query", "SQL-Anweisungen ausführen (voller Datenbankzugriff)", {}, Text::any},
-    {"/files/upload", "Dokument ablegen", {}},
-    {"/endpoints", "Beschreibung der Eingabefelder von sieben Schreibrouten", {}},
-    {"/get_user", "Vor- und Nachname eines Mitarbeiters", {.refusal = true}, Text::any},
-    {"/files/copy", "Dokument kopieren oder verschieben", {}},
-    {"/acme", "Zertifikat per ACME beziehen und Server neu starten", {}},
-    {"/update_certificate", "Zertifikat von einem TLS-Server übernehmen und Server neu starten", {}},
-    {"/update_process", "Vorgang ändern", {}},
-    {"/update_process_text", "Vorgangstext ergänzen", {}},
-    {"/get_processes", "Vorgänge nach Klassifizierung und Datum", {}},
-    {"/files/read_directory", "Verzeichnis auflisten", {.bad_request = true}},
-    {"/files/read_files", "Dateien lesen", {}},
-    {"/files/delete_files", "Dateien löschen", {}},
-    {"/insert_material_list_position", "Materiallistenposition anlegen", {.bad_request = true}},
-    {"/calculate_private_position", "Privatanteil einer Auftragsposition berechnen", {}},
-    {"/get_payer", "Kostenträger nach IK suchen", {}, Text::any},
-    {"/insert_process", "Vorgang anlegen", {}},
-    {"/files/upload_at", "Datei in ein Verzeichnis schreiben", {}},
-    {"/update_order_position", "Auftragsposition ändern und Summen neu rechnen", {}},
-    {"/update_place_of_application", "Anwendungsort einer Auftragsposition setzen", {}},
-    {"/recalculate_statutory_extra_payment", "Gesetzliche Zuzahlung eines Auftrags neu berechnen", {}},
-    {"/update_customer_payment_exemption", "Zuzahlungsbefreiung eines Kunden setzen", {}},
-    {"/update_customer_key", "Kundenschlüssel zuordnen oder entfernen", {}},
-    {"/update_order_status", "Auftragsstatus setzen oder entfernen", {}},
-    {"/update_series_nr", "Seriennummer eines Rehamittels setzen", {}},
-    {"/customer/update_payer", "Kostenträger eines Kunden setzen", {}},
-    {"/get_sequence_control", "Ablaufsteuerung lesen", {}},
-    {"/get_process_control_from_sequence", "Prozesssteuerung zu einem Ablaufsteuerungseintrag", {}},
-    {"/get_stk", "Sicherheitstechnische Kontrollen eines Rehamittels", {}, Text::number},
-    {"/insert_stk", "Prüfart einer sicherheitstechnischen Kontrolle anlegen", {}},
-    {"/insert_stk_history", "Durchgeführte sicherheitstechnische Kontrolle erfassen", {}},
-    {"/get_prescriber", "Verordner suchen", {}},
-    {"/insert_rm", "Rehamittel anlegen", {}},
-    {"/update_rm", "Rehamittel ändern", {}},
-    {"/insert_customer", "Kunden anlegen", {}},
-    {"/update_customer", "Kunden ändern", {}},
-    {"/delete_material_list_position", "Materiallistenposition löschen", {}},
-    {"/update_material_list_position", "Materiallistenposition ändern", {.bad_request = true}},
-    {"/book_material_position", "Materiallistenposition vom Lager buchen", {}},
-});
-
 constexpr bool documented_once(std::string_view path) {
     int found = 0;
-    for (const auto& doc : docs) found += doc.path == path;
+    for (const auto& doc : docs::routes) found += doc.path == path;
     return found == 1;
 }
 constexpr bool every_route_documented() {
     for (const auto& route : table)
         if (!documented_once(route.path)) return false;
-    return docs.size() == table.size();
+    return docs::routes.size() == table.size();
 }
-static_assert(every_route_documented(), "every route needs exactly one line in docs, and nothing else");
+static_assert(every_route_documented(), "every route needs exactly one entry in docs::routes, and nothing else");
+
+constexpr bool areas_in_order() {
+    for (std::size_t i = 0; i < docs::areas.size(); ++i)
+        if (static_cast<std::size_t>(docs::areas[i].area) != i) return false;
+    return true;
+}
+static_assert(areas_in_order(), "one entry per area, in the order of Area");
 
 }  // namespace
 
 std::span<const Route> routes() { return table; }
 
-std::span<const RouteDoc> route_docs() { return docs; }
+std::span<const RouteDoc> route_docs() { return docs::routes; }
+
+std::span<const AreaDoc> area_docs() { return docs::areas; }
 
 const Route* find_route(std::string_view path) {
     auto all = routes();
     auto it = std::ranges::find(all, path, &Route::path);
     return it == all.end() ? nullptr : &*it;
 }
-
-http::Response not_implemented(std::string_view) { return failure_answer("Nicht implementiert", 501); }
 
 }  // namespace tessaro::api

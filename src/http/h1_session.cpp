@@ -51,6 +51,12 @@ void append_head(std::string& out, const Response& response, bool keep_alive) {
         out += "\r\nAllow: ";
         out += response.allow;
     }
+    for (const auto& [name, value] : response.headers) {
+        out += "\r\n";
+        out += name;
+        out += ": ";
+        out += value;
+    }
     if (!keep_alive) out += "\r\nConnection: close";
     out += "\r\nContent-Length: ";
     append_number(out, response.body.size());
@@ -58,7 +64,7 @@ void append_head(std::string& out, const Response& response, bool keep_alive) {
 }
 
 // A request parser that keeps only what the session passes on: the request line, the
-// Authorization and Expect headers, and the body. Beast's message parser would store every header
+// Authorization, Origin and Expect headers, and the body. Beast's message parser would store every header
 // field (one allocation each) for nobody to read. The body grows as its bytes arrive: Beast's
 // string_body reserves the declared Content-Length up front, so a client could make the service
 // take the body limit of memory for every connection with a few bytes. A refused allocation fails
@@ -69,10 +75,11 @@ public:
     std::string method;
     std::string target;
     int version = 11;
-    // The first Authorization header: a view into the buffer the head was parsed from, valid until
-    // that buffer is changed (the head is judged before).
+    // The first Authorization and Origin headers: views into the buffer the head was parsed from,
+    // valid until that buffer is changed (the head is judged and taken before).
     std::optional<std::string_view> authorization;
-    bool expects_continue = false;             // the first Expect header asks for 100-continue
+    std::optional<std::string_view> origin;
+    bool expects_continue = false;  // the first Expect header asks for 100-continue
     std::string body;
 
 private:
@@ -90,6 +97,8 @@ private:
                        beast::error_code&) override {
         if (name == beast::http::field::authorization && !authorization) {
             authorization.emplace(value.data(), value.size());
+        } else if (name == beast::http::field::origin && !origin) {
+            origin.emplace(value.data(), value.size());
         } else if (name == beast::http::field::expect && !expect_seen_) {
             expect_seen_ = true;
             expects_continue = beast::http::token_list{value}.exists("100-continue");
@@ -436,6 +445,9 @@ private:
         auto& head = *exchange_->parser;
         auto& request = exchange_->request;
         request = Request{};
+        if (head.version == 10) request.protocol = "HTTP/1.0";
+        if (head.origin) request.origin.emplace(*head.origin);
+        head.origin.reset();
         head_request_ = head.verb == beast::http::verb::head;
         keep_alive_ = head.keep_alive();
         answered_ = false;

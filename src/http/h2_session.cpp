@@ -114,8 +114,9 @@ private:
 // The transport (plain or TLS) is below, in H2Transport.
 class H2Session : public Connection, public std::enable_shared_from_this<H2Session> {
 public:
-    H2Session(asio::any_io_executor executor, beast::flat_buffer buffer, std::shared_ptr<const Dispatcher> router,
-              const Limits& limits, std::shared_ptr<ConnectionSet> connections)
+    H2Session(const asio::any_io_executor& executor, beast::flat_buffer buffer,
+              std::shared_ptr<const Dispatcher> router, const Limits& limits,
+              std::shared_ptr<ConnectionSet> connections)
         : executor_(executor),
           buffer_(std::move(buffer)),
           router_(std::move(router)),
@@ -489,6 +490,7 @@ private:
     void dispatch(H2Stream& stream) {
         stream.dispatched = true;
         stream.body_deadline = std::chrono::steady_clock::time_point::max();
+        stream.request.protocol = "HTTP/2";
         router_->dispatch(
             std::move(stream.request), [self = shared_from_this(), id = stream.id](Response response) mutable {
                 auto executor = self->executor_;
@@ -519,7 +521,7 @@ private:
         auto status = std::to_string(response.status);
         auto length = std::to_string(response.body.size());
         auto date = http_date();
-        std::array<nghttp2_nv, 5> headers;
+        std::vector<nghttp2_nv> headers(5 + response.headers.size());
         std::size_t count = 0;
         auto add = [&](std::string_view name, std::string_view value) {
             headers[count++] =
@@ -532,6 +534,7 @@ private:
         add("date", date);
         if (!response.content_type.empty()) add("content-type", response.content_type);
         if (!response.allow.empty()) add("allow", response.allow);
+        for (const auto& [name, value] : response.headers) add(name, value);
         if (!stream.head) stream.response_body = std::move(response.body);
         nghttp2_data_provider body{};
         body.source.ptr = &stream;
@@ -619,6 +622,8 @@ private:
             request.target = value;
         } else if (name == "authorization") {
             if (!request.authorization) request.authorization = std::string(value);
+        } else if (name == "origin") {
+            if (!request.origin) request.origin = std::string(value);
         } else if (name == "content-length") {
             std::uint64_t length = 0;
             auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);

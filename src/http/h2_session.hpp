@@ -14,8 +14,8 @@ inline constexpr std::string_view h2_preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n
 
 // Serves HTTP/2 on `socket`; `buffer` holds bytes already read from it (the preface, at least in part).
 std::shared_ptr<Connection> serve_h2(boost::asio::ip::tcp::socket socket, boost::beast::flat_buffer buffer,
-              std::shared_ptr<const Dispatcher> router, const Limits& limits,
-              const std::shared_ptr<ConnectionSet>& connections);
+                                     std::shared_ptr<const Dispatcher> router, const Limits& limits,
+                                     const std::shared_ptr<ConnectionSet>& connections);
 
 // Serves HTTP/2 on a TLS stream whose handshake is done.
 std::shared_ptr<Connection> serve_h2(TlsSocket stream, std::shared_ptr<const Dispatcher> router, const Limits& limits,

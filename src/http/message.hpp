@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tessaro::http {
 
@@ -24,15 +26,17 @@ struct Head {
 };
 
 struct Request {
-    std::string method;                        // "GET", "POST", "HEAD", ...
-    std::string target;                        // the request target as sent (path, possibly with a query)
+    std::string method;  // "GET", "POST", "HEAD", ...
+    std::string target;  // the request target as sent (path, possibly with a query)
     // The Authorization header's raw value; not kept when the dispatcher admitted the head as
     // authorised (`authorised`), which tells all it needed to know of it.
     std::optional<std::string> authorization;
-    bool authorised = false;  // Dispatcher::admit found the head authorised
+    bool authorised = false;            // Dispatcher::admit found the head authorised
+    std::optional<std::string> origin;  // the Origin header's raw value (browsers send it)
     std::string body;
     BodyState body_state = BodyState::complete;
     std::string body_error;
+    std::string_view protocol = "HTTP/1.1";  // "HTTP/1.0", "HTTP/1.1" or "HTTP/2" (a text that lives on)
 };
 
 // Content-Type of the service's plain-text answers (front-step failures).
@@ -43,6 +47,9 @@ struct Response {
     std::string body;
     std::string_view content_type;  // the Content-Type header, when not empty (a text that lives on)
     std::string allow;              // the Allow header, when not empty
+    // Further headers, written after those above: a lower-case name (a text that lives on) and
+    // its value.
+    std::vector<std::pair<std::string_view, std::string>> headers = {};
 };
 
 // Called exactly once per request, from any thread.

@@ -5,6 +5,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
 #include <algorithm>
@@ -138,11 +139,12 @@ asio::any_io_executor Workers::next() {
     return contexts_[turn_.fetch_add(1, std::memory_order_relaxed) % contexts_.size()]->get_executor();
 }
 
-Listener::Listener(asio::io_context& io, tcp::endpoint endpoint) : Listener(std::make_shared<Workers>(io), endpoint) {}
+Listener::Listener(asio::io_context& io, tcp::endpoint endpoint)
+    : Listener(std::make_shared<Workers>(io), std::move(endpoint)) {}
 
 Listener::Listener(std::shared_ptr<Workers> workers, tcp::endpoint endpoint)
     : workers_(std::move(workers)),
-      endpoint_(endpoint),
+      endpoint_(std::move(endpoint)),
       acceptor_(asio::make_strand(workers_->listening())),
       accept_pause_(acceptor_.get_executor()) {}
 
@@ -274,7 +276,7 @@ std::shared_ptr<const Serving> serving_of(const Listener& listener, std::shared_
 
 Server::Server(asio::io_context& io, std::shared_ptr<const Dispatcher> router, tcp::endpoint endpoint,
                std::shared_ptr<asio::ssl::context> tls, Limits limits)
-    : Server(std::make_shared<Listener>(io, endpoint), std::move(router), std::move(tls), limits) {}
+    : Server(std::make_shared<Listener>(io, std::move(endpoint)), std::move(router), std::move(tls), limits) {}
 
 Server::Server(std::shared_ptr<Listener> listener, std::shared_ptr<const Dispatcher> router,
                std::shared_ptr<asio::ssl::context> tls, Limits limits)

@@ -1,8 +1,8 @@
 // The server loop: one server instance after another, each serving until it is told to stop.
 #pragma once
 #include <atomic>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/io_context.hpp>
 #include <functional>
 #include <memory>
 
@@ -21,23 +21,25 @@ class Workers;
 // when they are usable, plain HTTP otherwise. A start-up failure (config.json not writable, the
 // address not usable) ends the loop with its error.
 // The dispatcher of the service's route table for one instance (handlers that block run on
-// `blocking`; `token` is the API key); defined with the route table.
-std::shared_ptr<const Dispatcher> service_dispatcher(boost::asio::any_io_executor blocking, const std::string& token);
+// `blocking`; the configuration gives the API key and the origins of browser apps); defined with
+// the route table.
+std::shared_ptr<const Dispatcher> service_dispatcher(boost::asio::any_io_executor blocking, const ApiConfig& config);
 
 using DispatcherFactory = std::shared_ptr<const Dispatcher> (*)(boost::asio::any_io_executor blocking,
-                                                                const std::string& token);
+                                                                const ApiConfig& config);
 
 // Called with the configuration of each instance as it starts, before it listens (for what
 // follows the configuration beside the instances, such as the admin address).
 using InstanceStart = std::function<void(const ApiConfig&)>;
 
-Result<void> run_server_loop(boost::asio::io_context& io, boost::asio::any_io_executor blocking,
+Result<void> run_server_loop(boost::asio::io_context& io, const boost::asio::any_io_executor& blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config)() = service_config,
                              DispatcherFactory make_dispatcher = service_dispatcher);
 
 // The same with connections spread over `workers` (one io_context per I/O thread).
-Result<void> run_server_loop(std::shared_ptr<Workers> workers, boost::asio::any_io_executor blocking,
+Result<void> run_server_loop(const std::shared_ptr<Workers>& workers, const boost::asio::any_io_executor& blocking,
                              const std::atomic<bool>& terminating, const ApiConfig& (*config)() = service_config,
-                             DispatcherFactory make_dispatcher = service_dispatcher, InstanceStart on_start = {});
+                             DispatcherFactory make_dispatcher = service_dispatcher,
+                             const InstanceStart& on_start = {});
 
 }  // namespace tessaro::http

@@ -5,10 +5,13 @@
 #include <openssl/ssl.h>
 
 #include <boost/asio/ssl/context.hpp>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+
+#include "server_address.hpp"
 
 namespace tessaro::http {
 namespace {
@@ -86,26 +89,46 @@ bool use_key(SSL_CTX* context, const std::string& pem) {
 
 }  // namespace
 
-std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path& cert,
-                                                    const std::filesystem::path& key) {
+std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path& cert, const std::filesystem::path& key,
+                                                    std::string* why) {
+    auto unusable = [&](std::string reason) -> std::shared_ptr<boost::asio::ssl::context> {
+        ERR_clear_error();
+        if (why) *why = std::move(reason);
+        return nullptr;
+    };
+    auto cert_name = cert.filename().string();
+    auto key_name = key.filename().string();
+    auto missing = [](const std::filesystem::path& file) {
+        std::error_code ec;
+        return !std::filesystem::exists(file, ec) && !ec;
+    };
     auto cert_pem = read_whole(cert);
-    if (!cert_pem) return nullptr;
+    if (!cert_pem) return unusable(missing(cert) ? "no " + cert_name : cert_name + " cannot be read");
     auto key_pem = read_whole(key);
-    if (!key_pem) return nullptr;
+    if (!key_pem) return unusable(missing(key) ? "no " + key_name : key_name + " cannot be read");
 
     std::shared_ptr<boost::asio::ssl::context> context;
     try {
         context = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
-    } catch (const std::exception&) {
-        return nullptr;
+    } catch (const std::exception& e) {
+        return unusable(std::string("no TLS context: ") + e.what());
     }
     SSL_CTX* native = context->native_handle();
     ERR_clear_error();
-    bool usable = SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION) == 1 &&
-                  SSL_CTX_set_cipher_list(native, tls12_suites) == 1 && use_chain(native, *cert_pem) &&
-                  use_key(native, *key_pem);
+    if (SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION) != 1 ||
+        SSL_CTX_set_cipher_list(native, tls12_suites) != 1)
+        return unusable("no TLS context: TLS 1.2 with its suites not available");
+    if (!use_chain(native, *cert_pem)) return unusable(cert_name + " holds no usable certificate chain");
+    if (!use_key(native, *key_pem)) {
+        // A key that reads but does not fit, or one that does not read (broken, encrypted).
+        ERR_clear_error();
+        Bio bio = memory_bio(*key_pem);
+        EVP_PKEY* read = bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, no_pass_phrase, nullptr) : nullptr;
+        EVP_PKEY_free(read);
+        return unusable(read ? key_name + " does not fit " + cert_name
+                             : key_name + " holds no usable private key (an encrypted key cannot be used)");
+    }
     ERR_clear_error();
-    if (!usable) return nullptr;
     SSL_CTX_set_options(native, SSL_OP_NO_RENEGOTIATION);
     // Every suite offered is strong: the client's order decides (it knows whether it has AES in
     // hardware).
@@ -113,6 +136,44 @@ std::shared_ptr<boost::asio::ssl::context> load_tls(const std::filesystem::path&
     SSL_CTX_set_verify(native, SSL_VERIFY_NONE, nullptr);
     SSL_CTX_set_alpn_select_cb(native, select_protocol, nullptr);
     return context;
+}
+
+std::string describe_certificate(const std::filesystem::path& cert, bool* expired) {
+    auto pem = read_whole(cert);
+    if (!pem) return {};
+    Bio bio = memory_bio(*pem);
+    if (!bio) return {};
+    std::unique_ptr<X509, decltype(&X509_free)> leaf(PEM_read_bio_X509_AUX(bio.get(), nullptr, no_pass_phrase, nullptr),
+                                                     X509_free);
+    ERR_clear_error();
+    if (!leaf) return {};
+    std::string text = "subject ";
+    Bio out(BIO_new(BIO_s_mem()), BIO_free);
+    if (!out) return {};
+    // One line, RFC 2253 order (CN first), UTF-8 as it is.
+    X509_NAME_print_ex(out.get(), X509_get_subject_name(leaf.get()), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char* data = nullptr;
+    long size = BIO_get_mem_data(out.get(), &data);
+    text.append(data, static_cast<std::size_t>(size));
+    std::tm until{};
+    if (ASN1_TIME_to_tm(X509_get0_notAfter(leaf.get()), &until) == 1) {
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", &until);
+        text += ", expires ";
+        text += stamp;
+    }
+    bool past = X509_cmp_current_time(X509_get0_notAfter(leaf.get())) < 0;
+    if (past) text += ", EXPIRED";
+    if (expired) *expired = past;
+    return text;
+}
+
+std::string describe_serving(const boost::asio::ip::tcp::endpoint& bound, bool https, const std::filesystem::path& cert,
+                             std::string_view why) {
+    if (!https) return "serving plain HTTP on " + url_of("http", bound) + " (HTTP/1.1, HTTP/2): " + std::string(why);
+    auto certificate = describe_certificate(cert);
+    return "serving HTTPS on " + url_of("https", bound) + " (HTTP/1.1, HTTP/2), certificate " +
+           cert.filename().string() + (certificate.empty() ? "" : " " + certificate);
 }
 
 }  // namespace tessaro::http

@@ -1,10 +1,8 @@
 // Descriptions of request records for building input forms, derived from their descriptions:
 // each member as a leaf {name, type_name, desc}, a member that is itself a record as a group
-// {name, desc, params}. Only the labels are written by hand, one list per record:
+// {name, desc, params}. The labels are the German ones of the record's description
+// (TESSARO_RECORD_DOC), which every member of such a record must carry:
 //
-//   template <> struct tessaro::json::Labels<InsertWvRequest> {
-//       static constexpr std::array desc = {"Bereich"sv, "Satz Nr"sv, ...};  // one per member, in order
-//   };
 //   std::vector<json::Raw> params = json::params_of<InsertWvRequest>();
 #pragma once
 #include <boost/describe.hpp>
@@ -19,10 +17,6 @@
 #include "json/json.hpp"
 
 namespace tessaro::json {
-
-// The German labels of a record's members, in declared order. Specialise for each record described.
-template <class R>
-struct Labels;
 
 struct ParamLeaf {
     std::string name;
@@ -62,20 +56,28 @@ constexpr std::string_view type_name() {
         static_assert(unlabelled_type<T>::value, "no type name for this member type");
 }
 
+// Every member of R carries a label.
+template <DocumentedRecord R>
+constexpr bool labelled() {
+    for (const MemberDoc& doc : member_docs(static_cast<const R*>(nullptr)))
+        if (doc.label.empty()) return false;
+    return true;
+}
+
 }  // namespace detail
 
 // The parameter descriptions of R's members in declared order, as JSON texts.
-template <Record R>
+template <DocumentedRecord R>
 std::vector<Raw> params_of() {
     using Members = boost::describe::describe_members<R, boost::describe::mod_public>;
-    constexpr const auto& labels = Labels<R>::desc;
-    static_assert(labels.size() == boost::mp11::mp_size<Members>::value, "every member needs exactly one label");
+    static_assert(detail::labelled<R>(), "every member of a record described for input forms needs a label");
+    constexpr auto docs = member_docs(static_cast<const R*>(nullptr));
     std::vector<Raw> params;
     std::size_t index = 0;
     boost::mp11::mp_for_each<Members>([&](auto member) {
         using M = std::remove_cvref_t<decltype(std::declval<R&>().*member.pointer)>;
         const std::string name(member_name(member.name));
-        const std::string desc(labels[index++]);
+        const std::string desc(docs[index++].label);
         if constexpr (Record<M>)
             params.push_back({encode(ParamGroup{name, desc, params_of<M>()})});
         else

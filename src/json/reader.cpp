@@ -834,7 +834,7 @@ bool Reader::skip_value() {
             enclosing = 0;
             accept_comma = true;
         } else if (!frames_.empty()) {
-            frame = frames_.back();
+            frame = static_cast<unsigned char>(frames_.back());
             frames_.pop_back();
             accept_comma = true;
         } else {
@@ -850,7 +850,7 @@ bool Reader::skip_value() {
             if ((d == ']' && frame == '[') || (d == '}' && frame == '{')) {
                 ++index_;
                 if (frames_.empty()) return true;
-                frame = frames_.back();
+                frame = static_cast<unsigned char>(frames_.back());
                 frames_.pop_back();
                 accept_comma = true;
                 continue;

@@ -1,31 +1,155 @@
-// From the configuration to an open ODBC connection.
+// From the configuration to an open ODBC connection, on a driver loaded once.
 #include "sql/connection.hpp"
 
 #include <dlfcn.h>
+#include <odbcinst.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <map>
 #include <mutex>
-#include <set>
 
 #include "utf8.hpp"
+
+// The sockets a driver connects while the service connects through it. A driver that reaches its
+// server over the network keeps the socket to itself, and some (FreeTDS among them) notice that the
+// server has closed it only when a statement fails on it: so the service looks at those sockets
+// itself before it reuses a kept connection. `connect` here stands in front of the C library's for
+// the whole process (the program exports it, so drivers loaded later call it too); it records the
+// descriptor only on a thread that is connecting a database connection, and is otherwise the C
+// library's own.
+namespace {
+thread_local std::vector<std::pair<int, unsigned long>>* connecting_sockets = nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) int connect(int fd, const sockaddr* address, socklen_t length) {
+    using Connect = int (*)(int, const sockaddr*, socklen_t);
+    static const auto next = reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "connect"));
+    const int result = next(fd, address, length);
+    if (connecting_sockets != nullptr) {
+        struct stat file {};
+        if (::fstat(fd, &file) == 0 && S_ISSOCK(file.st_mode)) {
+            try {
+                connecting_sockets->emplace_back(fd, static_cast<unsigned long>(file.st_ino));
+            } catch (const std::bad_alloc&) {
+                // Unrecorded: the connection is then judged by its driver alone.
+            }
+        }
+    }
+    return result;
+}
 
 namespace tessaro::sql {
 
 namespace {
 
-// The driver manager loads its installer library (and with it odbcinst.ini) and the driver at every
-// connect and unloads them at every disconnect, which costs most of a short statement. Holding one
-// reference of our own for the life of the process keeps them loaded; connections stay unpooled.
-// A driver is held only when it is named by an absolute path (the driver manager looks other
-// names up in odbcinst.ini).
-void keep_libraries_loaded(const std::string& driver) {
-    static std::once_flag once;
-    std::call_once(once, [] { dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_GLOBAL); });
-    if (!driver.starts_with('/')) return;
-    static std::mutex guard;
-    static auto* const held = new std::set<std::string, std::less<>>;
-    const std::lock_guard hold(guard);
-    if (held->contains(driver)) return;
-    if (dlopen(driver.c_str(), RTLD_NOW) != nullptr) held->insert(driver);
+// The texts unixODBC gives for a driver it cannot use.
+std::string cannot_open(const std::string& library, const std::string& reason) {
+    return "State: 01000, Native error: 0, Message: [unixODBC][Driver Manager]Can't open lib '" + library +
+           "' : " + reason;
+}
+constexpr const char* no_environment =
+    "State: IM004, Native error: 0, Message: [unixODBC][Driver Manager]Driver's SQLAllocHandle on SQL_HANDLE_HENV "
+    "failed";
+constexpr const char* unsupported =
+    "State: IM001, Native error: 0, Message: [unixODBC][Driver Manager]Driver does not support this function";
+
+Result<void> failure(std::string text) {
+    logger()->error("{}", text);
+    return fail(std::move(text));
+}
+
+// A value of odbcinst.ini (the driver manager's installer library reads it, with its search rules).
+std::string installed(const std::string& section, const char* key) {
+    char value[4096] = {};
+    if (SQLGetPrivateProfileString(section.c_str(), key, "", value, sizeof value, "ODBCINST.INI") <= 0) return {};
+    return value;
+}
+
+// Whether odbcinst.ini turns the driver manager's connection pooling on ([ODBC] Pooling), as
+// unixODBC reads it: "1", "Yes" or "On" in any case.
+bool pooling_configured() {
+    std::string value = installed("ODBC", "Pooling");
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return value.starts_with('1') || value.starts_with('y') || value.starts_with("on");
+}
+
+template <class F>
+bool resolve(void* library, const char* name, F& target) {
+    target = reinterpret_cast<F>(dlsym(library, name));
+    return target != nullptr;
+}
+
+// Loads the library of a driver name and looks its functions up.
+Result<std::unique_ptr<Driver>> load_driver(const std::string& name) {
+    std::string library = installed(name, "Driver64");
+    if (library.empty()) library = installed(name, "Driver");
+    if (library.empty()) library = name;
+    std::string path = library;
+    if (library.find('/') == std::string::npos) {
+        const std::string in_driver_directory = std::string(TESSARO_ODBC_DRIVER_DIR) + "/" + library;
+        if (::access(in_driver_directory.c_str(), R_OK) == 0) path = in_driver_directory;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const std::string reason = dlerror();
+        auto failed = failure(cannot_open(
+            library, reason.find("No such file or directory") != std::string::npos ? "file not found" : reason));
+        return std::unexpected(std::move(failed.error()));
+    }
+    auto driver = std::make_unique<Driver>();
+    driver->library = path;
+    if (!resolve(handle, "SQLAllocHandle", driver->SQLAllocHandle) ||
+        !resolve(handle, "SQLFreeHandle", driver->SQLFreeHandle)) {
+        dlclose(handle);
+        auto failed = failure(no_environment);
+        return std::unexpected(std::move(failed.error()));
+    }
+    const bool complete = resolve(handle, "SQLSetEnvAttr", driver->SQLSetEnvAttr) &&
+                          resolve(handle, "SQLDriverConnect", driver->SQLDriverConnect) &&
+                          resolve(handle, "SQLDisconnect", driver->SQLDisconnect) &&
+                          resolve(handle, "SQLGetConnectAttr", driver->SQLGetConnectAttr) &&
+                          resolve(handle, "SQLGetDiagRec", driver->SQLGetDiagRec) &&
+                          resolve(handle, "SQLExecDirect", driver->SQLExecDirect) &&
+                          resolve(handle, "SQLBindParameter", driver->SQLBindParameter) &&
+                          resolve(handle, "SQLNumResultCols", driver->SQLNumResultCols) &&
+                          resolve(handle, "SQLFetch", driver->SQLFetch) &&
+                          resolve(handle, "SQLGetData", driver->SQLGetData);
+    if (!complete) {
+        dlclose(handle);
+        auto failed = failure(unsupported);
+        return std::unexpected(std::move(failed.error()));
+    }
+    return driver;
+}
+
+struct Drivers {
+    std::mutex mutex;
+    std::map<std::string, std::unique_ptr<Driver>, std::less<>> by_name;  // never shrinks
+};
+
+Drivers& drivers() {
+    static auto* const all = new Drivers;  // lives as long as the loaded libraries: to the end
+    return *all;
+}
+
+// The statement's words in upper case, up to `count` of them (letters, digits and _ only).
+std::vector<std::string> first_words(std::string_view text, std::size_t count) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (words.size() < count) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == text.size()) break;
+        std::string word;
+        while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+            word.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(text[i++]))));
+        if (word.empty()) break;
+        words.push_back(std::move(word));
+    }
+    return words;
 }
 
 }  // namespace
@@ -40,17 +164,105 @@ std::string connection_string(const ApiConfig& config) {
            ";Database=" + config.db_name + ";Uid=" + config.db_user + ";Pwd=" + config.db_pw + ";";
 }
 
-std::string diagnostic_text(SQLSMALLINT type, SQLHANDLE handle) {
+Result<const Driver*> find_driver(const std::string& name) {
+    // Most statements name the driver the thread's last one named.
+    thread_local std::string last_name;
+    thread_local const Driver* last = nullptr;
+    if (last != nullptr && last_name == name) return last;
+
+    Drivers& all = drivers();
+    const std::lock_guard hold(all.mutex);
+    static const bool pooling = [] {
+        const bool on = pooling_configured();
+        if (on)
+            logger()->warn(
+                "odbcinst.ini turns the driver manager's connection pooling on ([ODBC] Pooling); the service calls "
+                "the driver itself and does not pool: each statement and session has a connection of its own "
+                "(db_keep_connections in config.json keeps connections)");
+        return on;
+    }();
+    (void)pooling;
+    auto found = all.by_name.find(name);
+    if (found == all.by_name.end()) {
+        auto loaded = load_driver(name);
+        if (!loaded) return std::unexpected(std::move(loaded.error()));
+        found = all.by_name.emplace(name, std::move(*loaded)).first;
+    }
+    last_name = name;
+    last = found->second.get();
+    return last;
+}
+
+SessionEffect session_effect(std::string_view text) {
+    // A temporary table (#name) or a second statement outlives the first statement.
+    if (text.find('#') != std::string_view::npos) return SessionEffect::unknown;
+    if (const auto semicolon = text.find(';'); semicolon != std::string_view::npos) {
+        const auto rest = text.substr(semicolon + 1);
+        if (rest.find_first_not_of(" \t\r\n;") != std::string_view::npos) return SessionEffect::unknown;
+    }
+    const auto words = first_words(text, 3);
+    if (words.empty()) return SessionEffect::unknown;
+    const std::string& first = words[0];
+    const std::string second = words.size() > 1 ? words[1] : std::string();
+    if (first == "SELECT" || first == "INSERT" || first == "UPDATE" || first == "DELETE" || first == "LOCK")
+        return SessionEffect::none;
+    if (first == "BEGIN" && (second == "TRAN" || second == "TRANSACTION")) return SessionEffect::begins;
+    if (first == "COMMIT" && (words.size() == 1 || second == "TRAN" || second == "TRANSACTION" || second == "WORK"))
+        return SessionEffect::commits;
+    if (first == "ROLLBACK") return SessionEffect::rolls_back;
+    return SessionEffect::unknown;
+}
+
+void Connection::record(std::string_view text, bool succeeded) {
+    if (!succeeded) {
+        failed_ = true;
+        return;
+    }
+    switch (session_effect(text)) {
+        case SessionEffect::none:
+            break;
+        case SessionEffect::begins:
+            ++transactions_;
+            break;
+        case SessionEffect::commits:
+            if (transactions_ > 0) --transactions_;
+            break;
+        case SessionEffect::rolls_back:
+            transactions_ = 0;
+            break;
+        case SessionEffect::unknown:
+            unknown_ = true;
+            break;
+    }
+}
+
+bool Connection::dead() const {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    const SQLRETURN code = driver_->SQLGetConnectAttr(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    if (SQL_SUCCEEDED(code) && dead == SQL_CD_TRUE) return true;
+    for (const auto& [fd, inode] : sockets) {
+        // A descriptor that no longer holds the socket it was connected as belongs to someone else
+        // now (the driver connected more than once); the driver holds the other one.
+        struct stat file {};
+        if (::fstat(fd, &file) != 0 || static_cast<unsigned long>(file.st_ino) != inode) continue;
+        pollfd watched{.fd = fd, .events = POLLIN | POLLRDHUP, .revents = 0};
+        if (::poll(&watched, 1, 0) > 0 && watched.revents != 0) return true;
+    }
+    return false;
+}
+
+std::string diagnostic_text(const Driver& driver, SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record) {
     SQLCHAR state[6] = {};
     SQLINTEGER native = 0;
     std::string message(512, '\0');
     SQLSMALLINT length = 0;
-    SQLRETURN code = SQLGetDiagRec(type, handle, 1, state, &native, reinterpret_cast<SQLCHAR*>(message.data()),
-                                   static_cast<SQLSMALLINT>(message.size()), &length);
+    SQLRETURN code =
+        driver.SQLGetDiagRec(type, handle, record, state, &native, reinterpret_cast<SQLCHAR*>(message.data()),
+                             static_cast<SQLSMALLINT>(message.size()), &length);
     if (code == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
         message.assign(static_cast<std::size_t>(length) + 1, '\0');
-        code = SQLGetDiagRec(type, handle, 1, state, &native, reinterpret_cast<SQLCHAR*>(message.data()),
-                             static_cast<SQLSMALLINT>(message.size()), &length);
+        code = driver.SQLGetDiagRec(type, handle, record, state, &native, reinterpret_cast<SQLCHAR*>(message.data()),
+                                    static_cast<SQLSMALLINT>(message.size()), &length);
     }
     if (!SQL_SUCCEEDED(code)) return "State: HY000, Native error: 0, Message: no diagnostic record";
     message.resize(std::min(static_cast<std::size_t>(length), message.size()));
@@ -61,45 +273,66 @@ std::string diagnostic_text(SQLSMALLINT type, SQLHANDLE handle) {
            ", Message: " + message;
 }
 
-Result<void> check(SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle) {
+SQLSMALLINT first_error_record(const Driver& driver, SQLSMALLINT type, SQLHANDLE handle) {
+    for (SQLSMALLINT record = 1; record < 100; ++record) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(driver.SQLGetDiagRec(type, handle, record, state, &native, nullptr, 0, &length))) break;
+        if (state[0] != '0' || state[1] != '1') return record;
+    }
+    return 1;
+}
+
+Result<void> check(const Driver& driver, SQLRETURN code, SQLSMALLINT type, SQLHANDLE handle, bool errors_first) {
     if (code == SQL_SUCCESS) return {};
     if (code == SQL_SUCCESS_WITH_INFO) {
-        logger()->warn("{}", diagnostic_text(type, handle));
+        logger()->warn("{}", diagnostic_text(driver, type, handle));
         return {};
     }
     if (code == SQL_INVALID_HANDLE) {
         logger()->error("Invalid ODBC handle");
         return fail("Invalid ODBC handle");
     }
-    std::string text = diagnostic_text(type, handle);
+    std::string text =
+        diagnostic_text(driver, type, handle, errors_first ? first_error_record(driver, type, handle) : 1);
     logger()->error("{}", text);
     return fail(std::move(text));
 }
 
-Result<std::unique_ptr<Connection>> open_connection(const ApiConfig& config) {
-    keep_libraries_loaded(config.db_driver_name.value_or(std::string()));
+Result<std::unique_ptr<Connection>> open_connection(const ApiConfig& config, const std::string& text) {
+    auto found = find_driver(config.db_driver_name.value_or(std::string()));
+    if (!found) return std::unexpected(std::move(found.error()));
+    const Driver& driver = **found;
 
     SQLHANDLE raw = SQL_NULL_HANDLE;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &raw))) {
-        logger()->error("Failed to allocate an ODBC environment");
-        return fail("Failed to allocate an ODBC environment");
+    if (!SQL_SUCCEEDED(driver.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &raw))) {
+        auto failed = failure(no_environment);
+        return std::unexpected(std::move(failed.error()));
     }
-    Handle environment(SQL_HANDLE_ENV, raw);
-    SQLRETURN code = SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
-                                   reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(SQL_OV_ODBC3)), 0);
-    if (auto ok = check(code, SQL_HANDLE_ENV, environment.get()); !ok) return std::unexpected(ok.error());
+    Handle environment(driver, SQL_HANDLE_ENV, raw);
+    SQLRETURN code = driver.SQLSetEnvAttr(environment.get(), SQL_ATTR_ODBC_VERSION,
+                                          reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(SQL_OV_ODBC3)), 0);
+    if (auto ok = check(driver, code, SQL_HANDLE_ENV, environment.get()); !ok) return std::unexpected(ok.error());
 
     raw = SQL_NULL_HANDLE;
-    code = SQLAllocHandle(SQL_HANDLE_DBC, environment.get(), &raw);
-    if (auto ok = check(code, SQL_HANDLE_ENV, environment.get()); !ok) return std::unexpected(ok.error());
-    Handle connection(SQL_HANDLE_DBC, raw);
+    code = driver.SQLAllocHandle(SQL_HANDLE_DBC, environment.get(), &raw);
+    if (auto ok = check(driver, code, SQL_HANDLE_ENV, environment.get()); !ok) return std::unexpected(ok.error());
+    Handle connection(driver, SQL_HANDLE_DBC, raw);
 
-    std::string text = connection_string(config);
+    std::string given = text;  // the driver takes a modifiable buffer
+    std::vector<std::pair<int, unsigned long>> sockets;
     SQLSMALLINT length = 0;
-    code = SQLDriverConnect(connection.get(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr, 0,
-                            &length, SQL_DRIVER_NOPROMPT);
-    if (auto ok = check(code, SQL_HANDLE_DBC, connection.get()); !ok) return std::unexpected(ok.error());
-    return std::make_unique<Connection>(std::move(environment), std::move(connection));
+    connecting_sockets = &sockets;
+    code = driver.SQLDriverConnect(connection.get(), nullptr, reinterpret_cast<SQLCHAR*>(given.data()), SQL_NTS,
+                                   nullptr, 0, &length, SQL_DRIVER_NOPROMPT);
+    connecting_sockets = nullptr;
+    // A failed connect is told by its first error (a warning may come before it), as unixODBC
+    // tells it.
+    if (auto ok = check(driver, code, SQL_HANDLE_DBC, connection.get(), true); !ok) return std::unexpected(ok.error());
+    auto open = std::make_unique<Connection>(driver, std::move(environment), std::move(connection));
+    open->sockets = std::move(sockets);
+    return open;
 }
 
 }  // namespace tessaro::sql

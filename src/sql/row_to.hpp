@@ -62,7 +62,8 @@ template <class R>
 // columns than the record has members is an error (a statement and its record have drifted).
 template <class R>
 [[nodiscard]] Result<R> row_to(const Row& row) {
-    constexpr std::size_t count = boost::mp11::mp_size<boost::describe::describe_members<R, boost::describe::mod_public>>::value;
+    constexpr std::size_t count =
+        boost::mp11::mp_size<boost::describe::describe_members<R, boost::describe::mod_public>>::value;
     if (row.size() != count) return std::unexpected(detail::column_count_mismatch(row.size(), count));
     return row_to<R>(row, extra_columns_allowed);
 }

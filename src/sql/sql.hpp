@@ -34,14 +34,28 @@ struct Statement {
 // The ODBC connection string for a configuration. Never logged: it holds the password.
 std::string connection_string(const ApiConfig& config);
 
-// Loads config.json afresh, connects, executes, fetches every row, closes.
+// Loads config.json afresh, connects, executes, fetches every row, closes. With
+// db_keep_connections set, the connection may be a kept one, and is kept when the statement
+// succeeded (see sql/kept_connections.hpp).
 [[nodiscard]] Result<Rows> run(const Statement& statement);
 // The same with a given configuration.
 [[nodiscard]] Result<Rows> run(const ApiConfig& config, const Statement& statement);
+// Run statement on a connection of its own whatever db_keep_connections says: never a kept one,
+// never kept afterwards. For arbitrary SQL (which may leave anything behind on its connection)
+// and for checks that must connect.
+[[nodiscard]] Result<Rows> run_on_own_connection(const Statement& statement);
+[[nodiscard]] Result<Rows> run_on_own_connection(const ApiConfig& config, const Statement& statement);
+
+// The start refuses db_keep_connections and db_keep_seconds that are not whole numbers.
+[[nodiscard]] Result<void> check_keep_settings(const ApiConfig& config);
+// Closes the kept connections (at the end of the service).
+void close_kept_connections();
 
 class Connection;
 
-// One connection held over several statements, owned by one request. Closed by its destructor.
+// One connection held over several statements, owned by one request. Closed by its destructor
+// (kept instead when db_keep_connections is set and the session left no transaction open and
+// no statement of it failed).
 class Session {
 public:
     [[nodiscard]] static Result<Session> open();  // configuration read afresh from config.json

@@ -248,9 +248,9 @@ TEST(H2Multiplex, ManyStreamsOnOnePlainConnection) {
                 // Uploads over the windows: read whole with the token, dropped unread without it.
                 std::string upload(1536 * 1024, static_cast<char>('a' + i % 26));
                 if (i / 3 % 2 == 0)
-                    expected.push_back({client.submit("POST", "/login", Headers{{"authorization", "Bearer wrong"}},
-                                                      upload),
-                                        401, unauthorized_body});
+                    expected.push_back(
+                        {client.submit("POST", "/login", Headers{{"authorization", "Bearer wrong"}}, upload), 401,
+                         unauthorized_body});
                 else
                     expected.push_back({client.submit("POST", "/login", Headers{{"authorization", "Bearer t"}}, upload),
                                         400, std::nullopt});
@@ -266,7 +266,9 @@ TEST(H2Multiplex, ManyStreamsOnOnePlainConnection) {
         std::chrono::seconds(60)));
     for (const auto& e : expected) {
         EXPECT_EQ(client.stream(e.id).status, e.status) << e.id;
-        if (e.body) EXPECT_EQ(client.stream(e.id).body, *e.body) << e.id;
+        if (e.body) {
+            EXPECT_EQ(client.stream(e.id).body, *e.body) << e.id;
+        }
         EXPECT_FALSE(client.stream(e.id).reset) << e.id;
     }
     EXPECT_FALSE(client.connection_closed());
@@ -318,8 +320,8 @@ TEST(H2BodyLimit, DeclaredAndSentOverTheLimitAre413) {
 TEST(H2Stop, StreamsInFlightAreFinishedThenTheConnectionCloses) {
     InProcessServer server;
     H2Client client(server.port());
-    auto in_flight = client.submit(
-        "POST", "/login", Headers{{"authorization", "Bearer t"}, {"content-length", "10"}}, "0123456789", 4);
+    auto in_flight = client.submit("POST", "/login", Headers{{"authorization", "Bearer t"}, {"content-length", "10"}},
+                                   "0123456789", 4);
     client.ping();
     ASSERT_TRUE(client.run_until([&] { return client.pings_answered() == 1; }));
 

@@ -12,7 +12,6 @@
 namespace tessaro::test {
 namespace {
 
-
 int count_of(const std::string& text, const std::string& part) {
     int found = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
@@ -50,9 +49,8 @@ TEST(HttpTokens, ExpectContinueInAnyCaseGetsA100BeforeTheBody) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
-        const std::string head =
-            "POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer t\r\nContent-Length: 2\r\n" +
-            std::string(c.field) + "\r\nConnection: close\r\n\r\n";
+        const std::string head = "POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer t\r\nContent-Length: 2\r\n" +
+                                 std::string(c.field) + "\r\nConnection: close\r\n\r\n";
         const int socket = connect_loopback(server.port());
         ASSERT_GE(socket, 0);
         if (c.continues) {

@@ -147,7 +147,7 @@ TEST_P(QueryMode, RunsEachCase) {
          {{"out_0.txt", "1\n"}, {"out_1.txt", "OK"}},
          "",
          true,
-         "INFO tessaro::sql: SQL: \n\n"},
+         "INFO tessaro::sql: SQL: \\n\n"},
         {"existing result files are replaced",
          "SELECT 1",
          "out.txt",

@@ -60,8 +60,8 @@ protected:
     Reply call(std::string_view path, std::string body) const { return post(service, path, std::move(body)); }
     // The first column of the first row of `query` in this test's database ("<null>", "<none>").
     std::string scalar(const std::string& query) const { return test::scalar(service.database(), query); }
-    // Runs SQL on this test's database past the service, e.g. a trigger that makes a later
-    // statement of a route fail: CREATE TRIGGER t BEFORE INSERT ON X BEGIN SELECT RAISE(ABORT, 'x'); END
+    // Runs SQL on this test's database past the service (a later statement that fails is a row
+    // of later_statement_fails_test.cpp).
     void execute(const std::string& sql) const { test::execute_sql(service.database(), sql); }
     Service service;
 };
@@ -76,7 +76,9 @@ protected:
     }
     static void TearDownTestSuite() { service.reset(); }
     static Reply call(std::string_view path, std::string body) { return post(*service, path, std::move(body)); }
-    static void check(std::string_view path, const std::vector<RouteCase>& cases) { check_cases(*service, path, cases); }
+    static void check(std::string_view path, const std::vector<RouteCase>& cases) {
+        check_cases(*service, path, cases);
+    }
     static inline std::unique_ptr<Service> service;
 };
 

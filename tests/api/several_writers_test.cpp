@@ -6,125 +6,27 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <future>
-#include <iterator>
-#include <latch>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "files/document_fixture.hpp"
 #include "sandbox_routes.hpp"
+#include "write_guarantees.hpp"
 
 namespace tessaro::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Rows = std::vector<std::vector<std::string>>;
 
 constexpr int clients_per_service = 16;
 constexpr int clients = 2 * clients_per_service;
 constexpr int rounds = 5;
 constexpr int requests = clients * rounds;
-
-struct Request {
-    std::string path;
-    std::string body;
-};
-
-// One route (or routes that meet on the same rows) under several writers.
-struct WriterCase {
-    const char* name;
-    std::string setup;  // SQL on the fresh database before the requests
-    std::function<Request(int client, int round)> request;
-    std::vector<std::string> state;  // queries whose rows are the state compared
-    // Where the answers depend on the order of the requests (a booking before or after a
-    // deletion): each answer must be one of these, and the state queries are written so that
-    // every order gives the same state. Empty: the answers, sorted, equal those one after another.
-    std::vector<std::string> answers = {};
-
-    friend void PrintTo(const WriterCase& c, std::ostream* out) { *out << c.name; }
-};
-
-std::string text(const Reply& reply) { return std::to_string(reply.status) + " " + reply.body; }
-
-// The answers of `a` that `b` lacks (both sorted), at most five, for the failure message.
-std::string missing_from(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    std::vector<std::string> missing;
-    std::ranges::set_difference(a, b, std::back_inserter(missing));
-    std::string text = std::to_string(missing.size()) + " answers:";
-    for (std::size_t i = 0; i < missing.size() && i < 5; ++i) text += "\n  " + missing[i];
-    return text;
-}
-
-std::vector<Rows> state_of(const fs::path& database, const WriterCase& c) {
-    std::vector<Rows> state;
-    for (const auto& query : c.state) state.push_back(query_rows(database, query));
-    return state;
-}
-
-// Every row of every table: what "nothing written" is compared on.
-std::vector<Rows> everything(const fs::path& database) {
-    std::vector<Rows> tables;
-    for (const auto& table :
-         query_rows(database,
-                    "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                    "ORDER BY name"))
-        tables.push_back(query_rows(database, "SELECT * FROM \"" + table.at(0) + "\" ORDER BY rowid"));
-    return tables;
-}
-
-struct Outcome {
-    std::vector<std::string> answers;  // sorted
-    std::vector<Rows> state;
-};
-
-// The requests one after another, on one service.
-Outcome one_after_another(const WriterCase& c) {
-    Service service;
-    if (!c.setup.empty()) execute_sql(service.database(), c.setup);
-    Outcome outcome;
-    for (int client = 0; client < clients; ++client) {
-        for (int round = 0; round < rounds; ++round) {
-            const Request r = c.request(client, round);
-            outcome.answers.push_back(text(post(service, r.path, r.body)));
-        }
-    }
-    std::ranges::sort(outcome.answers);
-    outcome.state = state_of(service.database(), c);
-    return outcome;
-}
-
-// The same requests from 32 clients at once, 16 on each of two services on one database file.
-Outcome at_once(const WriterCase& c) {
-    Service first;
-    if (!c.setup.empty()) execute_sql(first.database(), c.setup);
-    Service second(Service::Options{.database = first.database()});
-    std::vector<std::vector<std::string>> answers(clients);
-    std::latch start(clients);
-    std::vector<std::thread> threads;
-    for (int client = 0; client < clients; ++client) {
-        threads.emplace_back([&, client] {
-            const Service& service = client < clients_per_service ? first : second;
-            start.arrive_and_wait();
-            for (int round = 0; round < rounds; ++round) {
-                const Request r = c.request(client, round);
-                answers[client].push_back(text(post(service, r.path, r.body)));
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    Outcome outcome;
-    for (auto& of_client : answers) outcome.answers.insert(outcome.answers.end(), of_client.begin(), of_client.end());
-    std::ranges::sort(outcome.answers);
-    outcome.state = state_of(first.database(), c);
-    return outcome;
-}
 
 // A session of the test's own on the database file that holds the database's write lock, as
 // LOCK TABLE ... IN EXCLUSIVE MODE of another client does, until commit() or its end.
@@ -228,7 +130,7 @@ std::vector<WriterCase> writer_cases() {
         {"insert_customer",
          "",
          [](int c, int r) {
-             return Request{"/insert_customer", R"({"p_level":"1","name1":"Parallel )" + label(c, r) + "\"}"};
+             return WriterRequest{"/insert_customer", R"({"p_level":"1","name1":"Parallel )" + label(c, r) + "\"}"};
          },
          {"SELECT Wert FROM Nummernkreise WHERE LfdNr = 13",
           "SELECT count(*), count(DISTINCT KundenNr) FROM Kunden WHERE NAME1 LIKE 'Parallel %'",
@@ -236,15 +138,16 @@ std::vector<WriterCase> writer_cases() {
         {"insert_process",
          "",
          [](int c, int r) {
-             return Request{"/insert_process", R"({"branch_nr":1,"status_nr":1,"problem":")" + label(c, r) + "\"}"};
+             return WriterRequest{"/insert_process",
+                                  R"({"branch_nr":1,"status_nr":1,"problem":")" + label(c, r) + "\"}"};
          },
          {"SELECT Wert FROM Nummernkreise WHERE LfdNr = 1",
           "SELECT count(*), count(DISTINCT VorgangNr) FROM Vorgang WHERE Problem LIKE 'c%-r%'"}},
         {"insert_process_per_branch",
          "UPDATE ProgrammSchalter SET Wert = 1 WHERE LfdNr = 1",
          [](int c, int r) {
-             return Request{"/insert_process", R"({"branch_nr":)" + std::to_string(1 + c % 2) +
-                                                   R"(,"status_nr":1,"problem":")" + label(c, r) + "\"}"};
+             return WriterRequest{"/insert_process", R"({"branch_nr":)" + std::to_string(1 + c % 2) +
+                                                         R"(,"status_nr":1,"problem":")" + label(c, r) + "\"}"};
          },
          {"SELECT FilialNr, Wert FROM FilialNummernkreise WHERE LfdNr = 1 ORDER BY FilialNr",
           "SELECT FilialeNr, count(*), count(DISTINCT VorgangNr) FROM Vorgang WHERE Problem LIKE 'c%-r%' GROUP BY 1 "
@@ -252,15 +155,16 @@ std::vector<WriterCase> writer_cases() {
         {"insert_rm",
          "",
          [](int, int) {
-             return Request{"/insert_rm", R"({"status":1,"product_group_number":"12"})"};
+             return WriterRequest{"/insert_rm", R"({"status":1,"product_group_number":"12"})"};
          },
          {"SELECT Wert FROM Nummernkreise WHERE Bez = 'REHAMITTEL'",
           "SELECT count(*), count(DISTINCT REHANR), min(REHANR), max(REHANR) FROM Rehamittel WHERE REHANR > 4711"}},
         {"update_process_classification",
          "DELETE FROM VorgangKlassProt",
          [](int c, int r) {
-             return Request{"/update_process", R"({"process_nr":20003,"logged_in_employee_nr":7,"classification":)" +
-                                                   std::to_string(100 + index(c, r)) + "}"};
+             return WriterRequest{"/update_process",
+                                  R"({"process_nr":20003,"logged_in_employee_nr":7,"classification":)" +
+                                      std::to_string(100 + index(c, r)) + "}"};
          },
          {"SELECT count(*), count(DISTINCT VorgangKlassProtNr), max(VorgangKlassProtNr) FROM VorgangKlassProt",
           chain("VorgangKlassProt", "VorgangKlassProtNr", "KlassifizierungIdAlt", "KlassifizierungIdNeu",
@@ -271,15 +175,15 @@ std::vector<WriterCase> writer_cases() {
         {"update_process_text",
          "",
          [](int c, int r) {
-             return Request{"/update_process_text",
-                            R"({"process_nr":20003,"logged_in_employee_nr":7,"text":")" + label(c, r) + "\"}"};
+             return WriterRequest{"/update_process_text",
+                                  R"({"process_nr":20003,"logged_in_employee_nr":7,"text":")" + label(c, r) + "\"}"};
          },
          {"SELECT length(Zusatztext), length(Zusatztext) - length(replace(Zusatztext, char(13) || char(10), '')) "
           "FROM Vorgang WHERE VorgangNr = 20003"}},
         {"update_order_status",
          "",
          [](int c, int r) {
-             return Request{"/update_order_status", status_request(100 + index(c, r))};
+             return WriterRequest{"/update_order_status", status_request(100 + index(c, r))};
          },
          {"SELECT count(*), count(DISTINCT AuftragStatProtTransNr), max(AuftragStatProtTransNr) FROM "
           "AuftragStatusProtokoll WHERE AuftragNr = 30001",
@@ -292,9 +196,9 @@ std::vector<WriterCase> writer_cases() {
         {"insert_material_list_position",
          "",
          [](int, int) {
-             return Request{"/insert_material_list_position",
-                            R"({"order_nr":30001,"int_article_nr":7,"amount":2,"purchasing_price_net":12.34,)"
-                            R"("branch_nr":2,"remark":"Probe"})"};
+             return WriterRequest{"/insert_material_list_position",
+                                  R"({"order_nr":30001,"int_article_nr":7,"amount":2,"purchasing_price_net":12.34,)"
+                                  R"("branch_nr":2,"remark":"Probe"})"};
          },
          {"SELECT count(*), count(DISTINCT LfdNr), max(LfdNr), sum(LfdNrWW = LfdNr) FROM AuftragPosWW WHERE "
           "AuftragNr = 30001",
@@ -306,8 +210,9 @@ std::vector<WriterCase> writer_cases() {
              entries(requests, [](int i) { return i % 3 == 0; }),
          [](int c, int r) {
              const int i = index(c, r);
-             return Request{"/book_material_position", R"({"pos_id":)" + std::to_string(1000 + i) + R"(,"book":)" +
-                                                           (i % 3 == 0 ? "false" : "true") + R"(,"employee_nr":5})"};
+             return WriterRequest{"/book_material_position", R"({"pos_id":)" + std::to_string(1000 + i) +
+                                                                 R"(,"book":)" + (i % 3 == 0 ? "false" : "true") +
+                                                                 R"(,"employee_nr":5})"};
          },
          {"SELECT Lagerbestand, AuftragsBestand FROM ArtikelFiliale WHERE FilialeNr = 1 AND IntArtikelNr = 1",
           "SELECT group_concat(Auftragsbestand_flg, '') FROM (SELECT Auftragsbestand_flg FROM AuftragPosWW WHERE Id >= "
@@ -326,9 +231,10 @@ std::vector<WriterCase> writer_cases() {
          [](int c, int r) {
              const std::string id = std::to_string(1000 + (c / 2) * rounds + r);
              if (c % 2 == 0)
-                 return Request{"/book_material_position", R"({"pos_id":)" + id + R"(,"book":true,"employee_nr":5})"};
-             if (c / 2 % 2 == 0) return Request{"/delete_material_list_position", R"({"id":)" + id + "}"};
-             return Request{"/update_material_list_position", R"({"id":)" + id + R"(,"int_article_nr":2})"};
+                 return WriterRequest{"/book_material_position",
+                                      R"({"pos_id":)" + id + R"(,"book":true,"employee_nr":5})"};
+             if (c / 2 % 2 == 0) return WriterRequest{"/delete_material_list_position", R"({"id":)" + id + "}"};
+             return WriterRequest{"/update_material_list_position", R"({"id":)" + id + R"(,"int_article_nr":2})"};
          },
          {"SELECT f.IntArtikelNr, f.AuftragsBestand - (SELECT count(*) FROM AuftragPosWW e WHERE e.Id >= 1000 AND "
           "e.Auftragsbestand_flg = 1 AND e.IntArtikelNr = f.IntArtikelNr), f.Lagerbestand + f.AuftragsBestand FROM "
@@ -341,8 +247,9 @@ std::vector<WriterCase> writer_cases() {
          // Order 30008 carries aid 4702 on position 1 and has no receipt-position record yet.
          "",
          [](int, int) {
-             return Request{"/update_rehamittel_status",
-                            R"({"reha_nr":4702,"employee_number":3,"order_number":30008,"customer_number":10008})"};
+             return WriterRequest{
+                 "/update_rehamittel_status",
+                 R"({"reha_nr":4702,"employee_number":3,"order_number":30008,"customer_number":10008})"};
          },
          {"SELECT BelegArt, BelegNr, BelegPosition, Registernummer, Himi_Nr FROM BelegPositionRM WHERE BelegNr = "
           "30008",
@@ -353,8 +260,8 @@ std::vector<WriterCase> writer_cases() {
          // in any order each position ends as the last writer of it leaves it.
          order_900(requests / 2),
          [](int c, int r) {
-             if (c % 2 == 0) return Request{"/recalculate_statutory_extra_payment", R"({"order_nr":900})"};
-             return Request{"/calculate_private_position", private_position(2 + (c / 2) * rounds + r)};
+             if (c % 2 == 0) return WriterRequest{"/recalculate_statutory_extra_payment", R"({"order_nr":900})"};
+             return WriterRequest{"/calculate_private_position", private_position(2 + (c / 2) * rounds + r)};
          },
          {positions_900, "SELECT SumTZ, SumDB1 FROM auftrag WHERE AuftragNr = 900"}},
         {"calculate_private_position",
@@ -362,8 +269,9 @@ std::vector<WriterCase> writer_cases() {
          order_900(requests),
          [](int c, int r) {
              const int i = index(c, r);
-             return Request{"/calculate_private_position",
-                            i % 2 == 0 ? private_position(2 + i) : std::string(R"({"order_nr":900,"updates":[]})")};
+             return WriterRequest{"/calculate_private_position", i % 2 == 0
+                                                                     ? private_position(2 + i)
+                                                                     : std::string(R"({"order_nr":900,"updates":[]})")};
          },
          {positions_900,
           "SELECT SumGNetto, SumGBrutto, SumMWSTHalb, SumMWSTVoll, SumGNettoMwStHalb, SumGNettoMwStVoll, "
@@ -371,46 +279,46 @@ std::vector<WriterCase> writer_cases() {
         {"update_rmauftrag",
          order_900(20),
          [](int, int) {
-             return Request{"/update_rmauftrag", R"({"reha_nr":4702,"order_nr":900,"himi_nr":"10.50.04.0001"})"};
+             return WriterRequest{"/update_rmauftrag", R"({"reha_nr":4702,"order_nr":900,"himi_nr":"10.50.04.0001"})"};
          },
          {positions_900, "SELECT * FROM auftrag WHERE AuftragNr = 900"}},
         {"insert_fall",
          "",
          [](int, int) {
-             return Request{"/insert_fall",
-                            R"({"customer_number":10003,"reha_nr":4702,"kt_nr":1,"start":"2024-10-01 00:00:00",)"
-                            R"("end":"2025-09-30 00:00:00","kt_type":2})"};
+             return WriterRequest{"/insert_fall",
+                                  R"({"customer_number":10003,"reha_nr":4702,"kt_nr":1,"start":"2024-10-01 00:00:00",)"
+                                  R"("end":"2025-09-30 00:00:00","kt_type":2})"};
          },
          {"SELECT count(*), count(DISTINCT FallVNr), max(FallVNr) FROM Fallversorgung"}},
         {"insert_fallposition",
          "",
          [](int, int) {
-             return Request{"/insert_fallposition",
-                            R"({"fall_v_nr":1233,"receipt_number":30005,"customer_number":10007,"reha_nr":4703,)"
-                            R"("kt_nr":2,"employee_number":3,"fall_v_type_nr":7,"date":"2024-05-10 00:00:00",)"
-                            R"("kt_type":1,"branch_number":2})"};
+             return WriterRequest{"/insert_fallposition",
+                                  R"({"fall_v_nr":1233,"receipt_number":30005,"customer_number":10007,"reha_nr":4703,)"
+                                  R"("kt_nr":2,"employee_number":3,"fall_v_type_nr":7,"date":"2024-05-10 00:00:00",)"
+                                  R"("kt_type":1,"branch_number":2})"};
          },
          {"SELECT count(*), count(DISTINCT FallVPosition), max(FallVPosition) FROM FallVersorgungsPosition WHERE "
           "FallVNr = 1233"}},
         {"insert_stk_history",
          "",
          [](int, int) {
-             return Request{"/insert_stk_history", R"({"reha_nr":4702,"stk_type_nr":1})"};
+             return WriterRequest{"/insert_stk_history", R"({"reha_nr":4702,"stk_type_nr":1})"};
          },
          {"SELECT count(*), count(DISTINCT LfdNr), max(LfdNr) FROM RehaSTKHistorie WHERE RehaNr = 4702"}},
         {"insert_wv",
          "",
          [](int, int) {
-             return Request{"/insert_wv",
-                            R"({"sector":"AU","fall_nr":30001,"employee_number":1,"order_start_date":"2025-01-02",)"
-                            R"("timespan":14,"date":"2025-01-16","desc":"Nachfassen","to_wv_group_number":2})"};
+             return WriterRequest{
+                 "/insert_wv", R"({"sector":"AU","fall_nr":30001,"employee_number":1,"order_start_date":"2025-01-02",)"
+                               R"("timespan":14,"date":"2025-01-16","desc":"Nachfassen","to_wv_group_number":2})"};
          },
          {"SELECT count(*), count(DISTINCT WVZusatzNr), max(WVZusatzNr) FROM Wiedervorlagen WHERE SatzNr = 30001",
           "SELECT max(WVZusatzNr) FROM WVZusatz"}},
         {"files_upload",
          "",
          [](int c, int r) {
-             return Request{"/files/upload", upload(c, r)};
+             return WriterRequest{"/files/upload", upload(c, r)};
          },
          {"SELECT count(*), count(DISTINCT StammDatenDateiNr), max(StammDatenDateiNr), count(DISTINCT SaveDateiname) "
           "FROM StammdatenDateien"}},
@@ -420,20 +328,7 @@ std::vector<WriterCase> writer_cases() {
 class SeveralWriters : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(SeveralWriters, TwoServicesOnOneDatabaseEndAsTheRequestsOneAfterAnother) {
-    const WriterCase& c = GetParam();
-    const Outcome alone = one_after_another(c);
-    const Outcome together = at_once(c);
-    if (c.answers.empty()) {
-        for (const auto& answer : alone.answers) ASSERT_TRUE(answer.starts_with("200 ")) << answer;
-        EXPECT_TRUE(together.answers == alone.answers)
-            << "at once, not one after another: " << missing_from(together.answers, alone.answers)
-            << "\none after another, not at once: " << missing_from(alone.answers, together.answers);
-    } else {
-        for (const auto* outcome : {&alone, &together})
-            for (const auto& answer : outcome->answers)
-                EXPECT_NE(std::ranges::find(c.answers, answer), c.answers.end()) << answer;
-    }
-    EXPECT_EQ(together.state, alone.state);
+    check_writers_case(GetParam(), {.services = 2, .clients_per_service = clients_per_service, .rounds = rounds});
 }
 
 // The lock waited for runs out (LockWait=1 for this service): the driver's text, nothing written;
@@ -442,8 +337,8 @@ TEST_P(SeveralWriters, ALockThatRunsOutAnswers500AndWritesNothing) {
     const WriterCase& c = GetParam();
     Service service(Service::Options{.driver_attributes = "LockWait=1"});
     if (!c.setup.empty()) execute_sql(service.database(), c.setup);
-    const Request r = c.request(0, 0);
-    const auto before = everything(service.database());
+    const WriterRequest r = c.request(0, 0);
+    const auto before = every_table(service.database());
     Reply reply;
     {
         WriteLock held(service.database());
@@ -452,7 +347,7 @@ TEST_P(SeveralWriters, ALockThatRunsOutAnswers500AndWritesNothing) {
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(reply.body, failure_body("State: HYT00, Native error: 5, Message: Could not acquire a lock within the "
                                        "lock wait period (database is locked)"));
-    EXPECT_EQ(everything(service.database()), before);
+    EXPECT_EQ(every_table(service.database()), before);
     EXPECT_EQ(post(service, r.path, r.body).status, 200);
 }
 

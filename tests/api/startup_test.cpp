@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -22,6 +23,35 @@ TEST(Startup, VersionOption) {
     auto run = run_program(dir.path, {"--version"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "tessaro 1.14.0\n");
+}
+
+// Every file below `dir` with its content: what a run left behind.
+std::map<std::string, std::string> contents(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        files[std::filesystem::relative(entry.path(), dir).string()] =
+            entry.is_regular_file() ? read_file(entry.path()) : "<dir>";
+    return files;
+}
+
+TEST(Startup, OptionsThatAnswerWithoutServingWriteNothing) {
+    TempDir out;
+    for (const auto& option : {"--version", "--help", "--openapi", "--check-config", "--nonsense"}) {
+        SCOPED_TRACE(option);
+        for (bool with_config : {false, true}) {
+            TempDir dir;
+            if (with_config) write_file(dir.path / "config.json", config_with(free_port(), "", ""));
+            auto before = contents(dir.path);
+            auto run = run_program(dir.path, {option}, out.path / "output.txt");
+            EXPECT_EQ(contents(dir.path), before) << run.output;
+            if (option == std::string_view("--help")) {
+                EXPECT_EQ(run.status, 0);
+                EXPECT_NE(run.output.find("Without options: serves the interface from the working directory"),
+                          std::string::npos)
+                    << run.output;
+            }
+        }
+    }
 }
 
 TEST(Startup, OnePathAloneLogsTheGermanErrorAndEnds) {
@@ -92,6 +122,13 @@ TEST(Startup, UnparsableConfigIsKeptAndTheDefaultsApply) {
     EXPECT_NE(m[9], "test-token");
     EXPECT_NE(service.log().find("WARN tessaro: config.json could not be parsed: kept as config.json.invalid"),
               std::string::npos);
+    // Said on the console too, with the reader's reason.
+    EXPECT_NE(read_file(service.dir() / "output.txt")
+                  .find("\nwarning: config.json could not be parsed: kept as config.json.invalid, the defaults are "
+                        "written to config.json, with a new token (clients must be given it): invalid type: integer `" +
+                        std::to_string(port) + "`, expected a string at line 1 column "),
+              std::string::npos)
+        << read_file(service.dir() / "output.txt");
 }
 
 TEST(Startup, MissingTokenIsGeneratedAndWrittenBack) {
@@ -99,13 +136,18 @@ TEST(Startup, MissingTokenIsGeneratedAndWrittenBack) {
     Service service(Service::Options{.config = config_with(port, "", ""), .sandbox = false, .wait_listening = false});
     ASSERT_TRUE(service.wait_for_log("LISTENING ON PORT " + std::to_string(port)));
     auto text = read_file(service.dir() / "config.json");
+    // The unknown member stays where it was: after rest_port, the known member before it.
+    const std::string extra = ",\n  \"extra\": [1,{\"a\":2}]";
+    auto at = text.find(extra);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_TRUE(text.substr(0, at).ends_with("\"rest_port\": \"" + std::to_string(port) + "\"")) << text;
+    text.erase(at, extra.size());
     std::smatch m;
     ASSERT_TRUE(std::regex_match(text, m, written_config)) << text;
     EXPECT_EQ(m[1], "null") << "a null driver name is written back as null";
     EXPECT_EQ(m[2], "db");
     EXPECT_EQ(m[5], "u");
     EXPECT_EQ(m[6], "p");
-    EXPECT_EQ(text.find("extra"), std::string::npos) << "unknown members are not kept";
     std::string token = m[9];
     ASSERT_EQ(token.size(), 64u);
     auto url = "http://127.0.0.1:" + std::to_string(port) + "/version";

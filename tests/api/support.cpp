@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,15 +46,19 @@ TempDir::~TempDir() {
 }
 
 namespace {
-// The block of 40 ports this test process takes its ports from (outside the kernel's ephemeral
-// range): the first one from its process id on that no other test process holds, held by a lock
-// on a file of its own until the process ends. Tests running in parallel never share a block.
+// The block of 40 ports this test process takes its ports from: 10000 to 32759, below the kernel's
+// ephemeral range (from 32768), where client sockets take theirs. The first one from its process id
+// on that no other test process holds, held by a lock on a file of its own until the process ends:
+// tests running in parallel never share a block.
+constexpr unsigned port_blocks = 569;
+
 unsigned port_block() {
     static const unsigned block = [] {
-        const unsigned start = static_cast<unsigned>(::getpid()) % 600;
-        for (unsigned i = 0; i < 600; ++i) {
-            const unsigned candidate = (start + i) % 600;
-            const auto lock = (fs::temp_directory_path() / ("tessaro-test-ports-" + std::to_string(candidate))).string();
+        const unsigned start = static_cast<unsigned>(::getpid()) % port_blocks;
+        for (unsigned i = 0; i < port_blocks; ++i) {
+            const unsigned candidate = (start + i) % port_blocks;
+            const auto lock =
+                (fs::temp_directory_path() / ("tessaro-test-ports-" + std::to_string(candidate))).string();
             int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return candidate;  // kept open: the lock stays
             if (fd >= 0) ::close(fd);
@@ -129,6 +134,11 @@ DriverStack driver_stack_from_environment() {
 
 std::string freetds_driver() { return TESSARO_FREETDS_DRIVER; }
 
+std::string keep_connections_from_environment() {
+    const char* value = std::getenv("TESSARO_TEST_KEEP_CONNECTIONS");
+    return value != nullptr ? value : "";
+}
+
 std::string driver_message(DriverStack stack, std::string_view message) {
     return (stack == DriverStack::freetds ? "[FreeTDS][SQL Server]" : "") + std::string(message);
 }
@@ -166,6 +176,7 @@ std::vector<std::vector<std::string>> query_rows(const fs::path& database, const
     sqlite3* db = nullptr;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_busy_timeout(db, 10000) != SQLITE_OK ||
         sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
         std::string error = sqlite3_errmsg(db);
         sqlite3_close(db);
@@ -186,7 +197,10 @@ std::vector<std::vector<std::string>> query_rows(const fs::path& database, const
 void execute_sql(const fs::path& database, const std::string& sql) {
     sqlite3* db = nullptr;
     char* error = nullptr;
+    // A session the service has just left may still hold the database for a moment: through the
+    // TDS stand-in, the end of a connection (and of its transaction) is seen after the answer.
     const bool done = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+                      sqlite3_busy_timeout(db, 10000) == SQLITE_OK &&
                       sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
     std::string text = error ? error : (db ? sqlite3_errmsg(db) : "cannot open");
     sqlite3_free(error);
@@ -198,6 +212,7 @@ std::string scalar(const fs::path& database, const std::string& query) {
     sqlite3* db = nullptr;
     std::string text = "<none>";
     if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 10000);
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW) {
@@ -213,7 +228,8 @@ std::string scalar(const fs::path& database, const std::string& query) {
 namespace {
 
 int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::path& output,
-          const std::vector<std::string>& environment = {}, const char* program = TESSARO_PROGRAM) {
+          const std::vector<std::string>& environment = {}, const char* program = TESSARO_PROGRAM,
+          bool ignore_file_size_signal = false) {
     std::vector<std::string> argv_text{program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -230,8 +246,14 @@ int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::p
     for (auto& e : extra) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) != 0)
-        throw std::runtime_error(std::string("cannot start ") + program);
+    // An ignored signal stays ignored in the new program.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    if (ignore_file_size_signal) ::sigaction(SIGXFSZ, &ignore, &before);
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+    if (ignore_file_size_signal) ::sigaction(SIGXFSZ, &before, nullptr);
+    if (spawned != 0) throw std::runtime_error(std::string("cannot start ") + program);
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -262,18 +284,23 @@ std::string default_config(const std::string& database, unsigned short port, con
                   "\",\"db_user\":\"\",\"db_pw\":\"" + password + "\","
             : "\"db_driver_name\":\"" + freetds_driver() + "\",\"db_ip\":\"127.0.0.1\",\"db_port\":\"" +
                   std::to_string(tds->port()) + "\",\"db_name\":\"tarvo97\",\"db_user\":\"sa\",\"db_pw\":\"\",";
+    std::string extra = members;
+    if (const std::string keep = keep_connections_from_environment();
+        !keep.empty() && extra.find("\"db_keep_connections\"") == std::string::npos)
+        extra += (extra.empty() ? "" : ",") + std::string("\"db_keep_connections\":\"") + keep + "\"";
     return "{" + database_members + "\"rest_ip\":\"127.0.0.1\",\"rest_port\":\"" + std::to_string(port) +
-           "\",\"token\":\"" + token + "\"" + (members.empty() ? "" : "," + members) + "}";
+           "\",\"token\":\"" + token + "\"" + (extra.empty() ? "" : "," + extra) + "}";
 }
 
 }  // namespace
 
 Service::Service() : Service(Options{}) {}
 
-TdsSandbox::TdsSandbox(const fs::path& database, std::vector<std::string> args) : output_(dir_.path / "output.txt") {
+TdsSandbox::TdsSandbox(const fs::path& database, std::vector<std::string> args, unsigned short port)
+    : output_(dir_.path / "output.txt") {
     // Like the service, tried again on another port when a parallel test took the one found free.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = free_port();
+    for (int attempt = 0; attempt < (port != 0 ? 1 : 5); ++attempt) {
+        port_ = port != 0 ? port : free_port();
         std::vector<std::string> all = {"--listen", "127.0.0.1:" + std::to_string(port_), "--database",
                                         database.string()};
         all.insert(all.end(), args.begin(), args.end());
@@ -322,13 +349,20 @@ Service::Service(Options options) : database_(options.database.empty() ? dir_.pa
         port_ = free_port();
         if (options.write_config)
             write_file(dir_.path / "config.json",
-                       options.config ? *options.config
-                                      : default_config(database().string(), port_, token_, options.config_members,
-                                                       tds_.get(), options.database_members,
-                                                       options.driver_attributes));
+                       options.config
+                           ? *options.config
+                           : default_config(database().string(), port_, token_, options.config_members, tds_.get(),
+                                            options.database_members, options.driver_attributes));
         status_.reset();
-        fs::remove_all(dir_.path / "logs");
-        pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt", environment);
+        if (attempt > 0) fs::remove_all(dir_.path / "logs");
+        if (options.prepare) options.prepare(dir_.path);
+        pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt", environment, TESSARO_PROGRAM,
+                     options.file_size_limit != 0);
+        if (options.file_size_limit != 0) {
+            const rlimit limit{options.file_size_limit, options.file_size_limit};
+            if (::prlimit(pid_, RLIMIT_FSIZE, &limit, nullptr) != 0)
+                throw std::runtime_error("cannot limit the file size of the service");
+        }
         if (!options.wait_listening) return;
         if (!wait_for_log("LISTENING ON PORT"))
             throw std::runtime_error("tessaro did not start listening: " + log() + read_file(dir_.path / "output.txt"));
@@ -383,6 +417,15 @@ std::string Service::url(std::string_view path) const {
 
 std::string Service::log() const { return read_file(dir_.path / "logs" / "log"); }
 
+std::vector<std::string> Service::statements() const {
+    std::vector<std::string> sent;
+    std::istringstream lines(log());
+    const std::string mark = "tessaro::sql: SQL: ";
+    for (std::string line; std::getline(lines, line);)
+        if (const auto at = line.find(mark); at != std::string::npos) sent.push_back(line.substr(at + mark.size()));
+    return sent;
+}
+
 bool Service::wait_for_log(std::string_view text, int count, std::chrono::milliseconds at_most) const {
     auto deadline = std::chrono::steady_clock::now() + at_most;
     for (;;) {
@@ -396,7 +439,10 @@ bool Service::wait_for_log(std::string_view text, int count, std::chrono::millis
 }
 
 Run run_program(const fs::path& dir, const std::vector<std::string>& args) {
-    auto output = dir / "run-output.txt";
+    return run_program(dir, args, dir / "run-output.txt");
+}
+
+Run run_program(const fs::path& dir, const std::vector<std::string>& args, const fs::path& output) {
     int pid = spawn(dir, args, output);
     int status = 0;
     ::waitpid(pid, &status, 0);

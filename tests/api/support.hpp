@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,10 +56,12 @@ inline std::string driver_text(std::string_view sandbox, std::string_view freetd
 }
 
 // The TDS 5.0 stand-in (tessaro-tds-sandbox) serving `database` on a port of 127.0.0.1 until it
-// is destroyed; `args` are further options (faults for tests).
+// is destroyed (on `port` when given, as a restarted server); `args` are further options (faults
+// for tests).
 class TdsSandbox {
 public:
-    explicit TdsSandbox(const std::filesystem::path& database, std::vector<std::string> args = {});
+    explicit TdsSandbox(const std::filesystem::path& database, std::vector<std::string> args = {},
+                        unsigned short port = 0);
     ~TdsSandbox();
     TdsSandbox(const TdsSandbox&) = delete;
     TdsSandbox& operator=(const TdsSandbox&) = delete;
@@ -83,6 +86,10 @@ std::string scalar(const std::filesystem::path& database, const std::string& que
 std::vector<std::vector<std::string>> query_rows(const std::filesystem::path& database, const std::string& query);
 // Runs `sql` (one or more statements) on the database file; throws when it fails.
 void execute_sql(const std::filesystem::path& database, const std::string& sql);
+
+// The route suites run once more with kept database connections: TESSARO_TEST_KEEP_CONNECTIONS=N
+// puts "db_keep_connections":"N" into every default config.json that does not set it.
+std::string keep_connections_from_environment();
 
 // The tessaro program running in its own working directory.
 class Service {
@@ -114,6 +121,12 @@ public:
         // Attributes for the sandbox driver (e.g. "LockWait=1"), for the default config.json: they
         // follow the password in the connection string.
         std::string driver_attributes;
+        // Called with the working directory just before the start (after the files are written).
+        std::function<void(const std::filesystem::path&)> prepare;
+        // The largest file the service may write, in bytes (RLIMIT_FSIZE of its process; 0: no
+        // limit). A write beyond it fails with EFBIG: SIGXFSZ, which would end the process, is
+        // ignored.
+        unsigned long file_size_limit = 0;
     };
     Service();
     explicit Service(Options options);
@@ -131,6 +144,9 @@ public:
     const std::string& token() const { return token_; }
 
     std::string log() const;
+    // The statements the service logged so far, in order (the lines "SQL: <text>"; a statement
+    // over several lines gives its first).
+    std::vector<std::string> statements() const;
     // Waits until logs/log holds `text` at least `count` times.
     bool wait_for_log(std::string_view text, int count = 1,
                       std::chrono::milliseconds at_most = std::chrono::seconds(20)) const;
@@ -155,6 +171,10 @@ struct Run {
     std::string output;
 };
 Run run_program(const std::filesystem::path& dir, const std::vector<std::string>& args);
+// The same with the output written to `output` (outside `dir`, so that `dir` holds only what the
+// program wrote there).
+Run run_program(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                const std::filesystem::path& output);
 
 struct Reply {
     long status = 0;

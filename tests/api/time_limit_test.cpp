@@ -138,8 +138,8 @@ TEST_F(StalledBody, Http1BodyWithoutBytesForTheLimitIs408) {
 
 TEST_F(StalledBody, Http2StreamWithoutDataForTheLimitIs408) {
     H2Client client(server_.port());
-    auto stalled = client.submit("POST", "/login", {{"authorization", "Bearer t"}, {"content-length", "10"}},
-                                 "0123456789", 4);
+    auto stalled =
+        client.submit("POST", "/login", {{"authorization", "Bearer t"}, {"content-length", "10"}}, "0123456789", 4);
     auto other = client.submit("GET", "/version", {{"authorization", "Bearer t"}});
     ASSERT_TRUE(client.run_until([&] { return client.stream(stalled).status != 0; }, 10s));
     EXPECT_EQ(client.stream(stalled).status, 408);

@@ -88,6 +88,61 @@ TEST_F(ConfigFile, EveryMemberComesBackAsSaved) {
     }
 }
 
+// The member names of a written file, in order (one member a line).
+std::vector<std::string> member_names(const std::string& text) {
+    std::vector<std::string> names;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("  \"")) names.push_back(line.substr(3, line.find("\":") - 3));
+    return names;
+}
+
+TEST_F(ConfigFile, MembersItDoesNotKnowAreKeptInTheirPlace) {
+    struct Case {
+        const char* what;
+        std::string before;  // the file replaced
+        std::vector<std::string> names;
+    };
+    const std::vector<std::string> known = {"db_driver_name", "db_ip",   "db_port",   "db_name", "db_user",
+                                            "db_pw",          "rest_ip", "rest_port", "token"};
+    // The known members with each unknown one inserted after the member named first ("": at the start).
+    auto with = [&](std::vector<std::pair<std::string, std::string>> inserted) {
+        auto names = known;
+        for (const auto& [after, name] : inserted) {
+            auto at = after.empty() ? names.begin() : std::ranges::find(names, after) + 1;
+            names.insert(at, name);
+        }
+        return names;
+    };
+    const Case cases[] = {
+        {"before every known member: first", R"({"comment":"ours","db_ip":"x"})", with({{"", "comment"}})},
+        {"after a known member: right after it", R"({"db_ip":"x","note":1,"rest_port":"1","later":{"a":[1,2]}})",
+         with({{"db_ip", "note"}, {"rest_port", "later"}})},
+        {"the file's order differs from the written one: after the same member",
+         R"({"token":"t","after_token":true,"db_ip":"x","after_ip":null})",
+         with({{"db_ip", "after_ip"}, {"token", "after_token"}})},
+        {"after an extra the configuration does not write: after the member before it",
+         R"({"db_pw":"p","acme_directory_url":null,"x":"y"})", with({{"db_pw", "x"}})},
+        {"two in a row keep their order", R"({"rest_ip":"r","b":1,"a":2})", with({{"rest_ip", "b"}, {"b", "a"}})},
+        {"not a JSON object: nothing to keep", R"(["db_ip","x"])", known},
+        {"not JSON: nothing to keep", R"({"extra":1,)", known},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(file, c.before);
+        ASSERT_TRUE(save_config(sample(), file));
+        auto text = read(file);
+        EXPECT_EQ(member_names(text), c.names) << text;
+        // Each value as the file held it.
+        if (c.before.find("\"later\"") != std::string::npos) {
+            EXPECT_NE(text.find("\n  \"later\": {\"a\":[1,2]},\n"), std::string::npos) << text;
+        }
+        auto loaded = load_config(file);
+        ASSERT_TRUE(loaded) << text;
+        EXPECT_EQ(json::encode(*loaded), json::encode(sample())) << "known members are the configuration's";
+    }
+}
+
 TEST_F(ConfigFile, AbsentTokenIsGeneratedAndTheRestKept) {
     std::ofstream(file) << R"({"db_ip":"i","db_port":"p","db_name":"n","db_user":"u","db_pw":"w",)"
                         << R"("rest_ip":"r","rest_port":"q"})";

@@ -1,21 +1,16 @@
 // Parameter descriptions derived from described records and their labels.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <string_view>
-
 #include "json/params.hpp"
 
 namespace tessaro::json {
 namespace {
 
-using namespace std::string_view_literals;
-
 struct Inner {
     std::optional<std::uint32_t> nr;
     std::optional<std::string> text;
 };
-TESSARO_RECORD(Inner, (nr, text))
+TESSARO_RECORD_DOC(Inner, "A group.", (nr, "Nummer", "A number."), (text, "Text", "A text."))
 
 struct Outer {
     std::string sector;
@@ -24,20 +19,8 @@ struct Outer {
     Inner filter;
     std::optional<bool> maybe;
 };
-TESSARO_RECORD(Outer, (sector, count, delete_, filter, maybe))
-
-}  // namespace
-
-template <>
-struct Labels<Inner> {
-    static constexpr std::array desc = {"Nummer"sv, "Text"sv};
-};
-template <>
-struct Labels<Outer> {
-    static constexpr std::array desc = {"Bereich"sv, "Anzahl"sv, "Löschen?"sv, "Filter"sv, "Vielleicht"sv};
-};
-
-namespace {
+TESSARO_RECORD_DOC(Outer, "A form.", (sector, "Bereich", "Area."), (count, "Anzahl", "Count."),
+                   (delete_, "Löschen?", "Flag."), (filter, "Filter", "The group."), (maybe, "Vielleicht", "Maybe."))
 
 TEST(Params, LeavesAndGroupsInDeclaredOrderWithTheirTypeSpellings) {
     EXPECT_EQ(encode(params_of<Outer>()),

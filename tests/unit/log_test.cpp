@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -129,6 +131,104 @@ TEST_F(CompressFile, FailureKeepsTheUncompressedFile) {
     EXPECT_FALSE(tessaro::log::compress_file(file));
     EXPECT_EQ(read(file), "a line\n");
     EXPECT_FALSE(tessaro::log::compress_file(dir / "missing"));
+}
+
+}  // namespace
+
+namespace {
+
+// One event is one line, whatever its message holds.
+TEST(LogLine, ControlCharactersAndLineBreaksAreWrittenEscaped) {
+    struct Case {
+        std::string message;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"plain text, UTF-8 too: Müller €", "plain text, UTF-8 too: Müller €"},
+        {"SELECT a\nFROM t\r\nWHERE\tb = 1", "SELECT a\\nFROM t\\r\\nWHERE\\tb = 1"},
+        {std::string("nul \0 bell \a escape \x1b del \x7f", 27), "nul \\x00 bell \\x07 escape \\x1b del \\x7f"},
+        {"a backslash \\n stays apart from a line feed", "a backslash \\\\n stays apart from a line feed"},
+        {"\n", "\\n"},
+        {"", ""},
+    };
+    auto dir = std::filesystem::temp_directory_path() / ("tessaro-log-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(dir);
+    {
+        auto sink = std::make_shared<tessaro::log::RotatingZstdSink>(dir);
+        spdlog::logger logger("tessaro::sql", sink);
+        for (const auto& c : cases) logger.info("SQL: {}", c.message);
+        logger.flush();
+        std::istringstream lines(read(dir / "log"));
+        std::string line;
+        for (const auto& c : cases) {
+            ASSERT_TRUE(std::getline(lines, line));
+            EXPECT_TRUE(line.ends_with(" INFO tessaro::sql: SQL: " + c.written)) << line;
+            EXPECT_EQ(tessaro::log::escaped(c.message), c.written);
+        }
+        EXPECT_FALSE(std::getline(lines, line)) << "one line per event: " << line;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+class LogRetention : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    // A file last written `age` ago.
+    void make(const std::string& name, std::chrono::hours age) {
+        std::ofstream(dir / name) << "line\n";
+        std::filesystem::last_write_time(dir / name, std::filesystem::file_time_type::clock::now() -
+                                                         std::chrono::duration_cast<std::chrono::seconds>(age));
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (auto& entry : std::filesystem::directory_iterator(dir)) found.push_back(entry.path().filename().string());
+        std::ranges::sort(found);
+        return found;
+    }
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tessaro-keep-" + std::to_string(std::random_device()()));
+};
+
+TEST_F(LogRetention, FinishedFilesOlderThanTheCutoffGoAndNothingElse) {
+    using std::chrono::hours;
+    make("log", hours(100));                                               // the current file: stays, however old
+    make("log.2026-01-01T00-00-00.zst", hours(49));                        // finished, old: goes
+    make("log.2026-01-02T00-00-00.1.zst", hours(49));                      // a second file of the same start: goes
+    make("log.2026-01-03T00-00-00", hours(49));                            // uncompressed (compression failed): goes
+    make("log.2026-01-04T00-00-00.zst", hours(47));                        // finished, younger: stays
+    make("log.2026-01-05T00-00-00.zst.tmp", hours(49));                    // not a finished file's name: stays
+    make("notes.txt", hours(49));                                          // the admin's: stays
+    std::filesystem::create_directories(dir / "log.2026-01-06T00-00-00");  // a directory: stays
+    auto cutoff = std::chrono::system_clock::now() - hours(48);
+    EXPECT_EQ(tessaro::log::delete_finished_before(dir, cutoff), 3u);
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"log", "log.2026-01-04T00-00-00.zst", "log.2026-01-05T00-00-00.zst.tmp",
+                                        "log.2026-01-06T00-00-00", "notes.txt"}));
+}
+
+TEST_F(LogRetention, TheSinkDeletesAtOnceAndAfterEachRotation) {
+    using std::chrono::hours;
+    auto sink = std::make_shared<tessaro::log::RotatingZstdSink>(dir);
+    spdlog::logger logger("tessaro", sink);
+    make("log.2026-01-01T00-00-00.zst", hours(30 * 24));
+    make("log.2026-01-02T00-00-00.zst", hours(10 * 24));
+    sink->keep_for(std::chrono::days(20));
+    EXPECT_EQ(names(), (std::vector<std::string>{"log", "log.2026-01-02T00-00-00.zst"})) << "at once";
+    make("log.2026-01-03T00-00-00.zst", hours(25 * 24));  // a file that aged meanwhile
+    logger.info("a line");
+    sink->rotate();
+    sink->wait_compressed();
+    auto after = names();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1], "log.2026-01-02T00-00-00.zst");
+    EXPECT_EQ(std::filesystem::path(after[2]).extension(), ".zst") << "the file just finished stays";
+    // Without a limit every file stays.
+    sink->keep_for(std::nullopt);
+    make("log.2026-01-04T00-00-00.zst", hours(1000 * 24));
+    sink->rotate();
+    sink->wait_compressed();
+    EXPECT_EQ(names().size(), 5u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A fresh database in a temporary directory, reached through unixODBC with an ODBC driver loaded
-// by its absolute path, and a log sink that records the lines of "tessaro::sql". The facility
+// A fresh database in a temporary directory, reached through the database access with an ODBC
+// driver loaded by its absolute path, and a log sink that records the lines of "tessaro::sql". The facility
 // tests run once with each driver: Debian's SQLite ODBC driver and the sandbox driver, both over
 // SQLite files. What genuinely differs between the two is named in Driver; every test states its
 // expectations through it.
@@ -44,7 +44,9 @@ struct Driver {
         if (name == "sandbox")
             return "State: 08001, Native error: 1, Message: Unable to connect: database file '" + file.string() +
                    "' does not exist";
-        return "State: HY000, Native error: 14, Message: [SQLite]connect failed";
+        // (Through unixODBC the text began "[SQLite]": it read a failed connect's diagnostic with the
+        // ODBC 2 SQLError, to which this driver adds its name; its SQLGetDiagRec does not.)
+        return "State: HY000, Native error: 14, Message: connect failed";
     }
     // How a text the facility sent is kept in the file.
     std::string stored_form(const std::string& utf8) const { return stores_windows_1252 ? to_cp1252(utf8) : utf8; }

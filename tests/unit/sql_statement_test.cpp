@@ -1,4 +1,5 @@
-// Run statement and sessions through unixODBC, with each driver.
+// Run statement and sessions, with each driver.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,7 +116,8 @@ TEST_P(Statements, SyntaxErrorIsTheDriverDiagnostic) {
 }
 
 TEST_P(Statements, MissingDriverFailsWithTheDriverManagersText) {
-    // unixODBC takes a driver name it does not know as a library to load.
+    // A driver name odbcinst.ini does not know is taken as a library to load, as unixODBC takes it;
+    // the text is unixODBC's.
     const std::string library = (directory / "no-such-driver.so").string();
     for (const std::string& driver : {library, std::string("Adaptive Server Enterprise")}) {
         config.db_driver_name = driver;
@@ -126,6 +128,17 @@ TEST_P(Statements, MissingDriverFailsWithTheDriverManagersText) {
                       "' : file not found");
         EXPECT_TRUE(has_line(lines(), "error " + rows.error().text));
     }
+}
+
+TEST_P(Statements, ALibraryThatIsNoDriverFailsWithTheDriverManagersText) {
+    Dl_info library{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&sqlite3_open), &library), 0);
+    config.db_driver_name = library.dli_fname;
+    auto rows = run(config, {"SELECT 1"});
+    ASSERT_FALSE(rows);
+    EXPECT_EQ(rows.error().text,
+              "State: IM004, Native error: 0, Message: [unixODBC][Driver Manager]Driver's SQLAllocHandle on "
+              "SQL_HANDLE_HENV failed");
 }
 
 TEST_P(Statements, UnopenableDatabaseFailsWithTheDriversText) {

@@ -50,16 +50,25 @@ TEST(Values, ToNumberIsExact) {
 
 TEST(Values, ToFractionReadsSinglePrecision) {
     const std::pair<std::string, std::optional<float>> cases[] = {
-        {"12.50", 12.5f},       {"+1.5", 1.5f},
-        {"-1.5", -1.5f},        {"0", 0.0f},
-        {".5", 0.5f},           {"5.", 5.0f},
-        {"1e3", 1000.0f},       {"0.1", 0.1f},
-        {"19.99", 19.99f},      {"16777217", 16777216.0f},  // nearest float
+        {"12.50", 12.5f},
+        {"+1.5", 1.5f},
+        {"-1.5", -1.5f},
+        {"0", 0.0f},
+        {".5", 0.5f},
+        {"5.", 5.0f},
+        {"1e3", 1000.0f},
+        {"0.1", 0.1f},
+        {"19.99", 19.99f},
+        {"16777217", 16777216.0f},  // nearest float
         // FreeTDS's texts of the business database's MONEY and FLOAT columns
-        {"12.5000", 12.5f},     {"8.4000000000000004", 8.4f},
-        {"", std::nullopt},     {"+", std::nullopt},
-        {"+-1", std::nullopt},  {" 1", std::nullopt},
-        {"1,5", std::nullopt},  {"abc", std::nullopt},
+        {"12.5000", 12.5f},
+        {"8.4000000000000004", 8.4f},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"+-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1,5", std::nullopt},
+        {"abc", std::nullopt},
         {"1.5x", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
@@ -157,13 +166,25 @@ TEST(Values, TwoDecimalsRoundsTheExactValueTiesToEven) {
 
 TEST(Values, RoundCentsInSinglePrecision) {
     const std::pair<float, float> cases[] = {
-        {0.0f, 0.0f},      {1.0f, 1.0f},      {0.125f, 0.13f},
-        {-0.125f, -0.13f}, {0.124f, 0.12f},   {2.675f, 2.68f},  // 2.675f * 100 rounds to 267.5 in single precision
-        {1.005f, 1.01f},   {19.994f, 19.99f}, {19.995f, 20.0f},
-        {-2.5f, -2.5f},    {0.005f, 0.01f},   {0.0049f, 0.0f},
-        {10.005f, 10.01f}, {-0.005f, -0.01f},
+        {0.0f, 0.0f},
+        {1.0f, 1.0f},
+        {0.125f, 0.13f},
+        {-0.125f, -0.13f},
+        {0.124f, 0.12f},
+        {2.675f, 2.68f},  // 2.675f * 100 rounds to 267.5 in single precision
+        {1.005f, 1.01f},
+        {19.994f, 19.99f},
+        {19.995f, 20.0f},
+        {-2.5f, -2.5f},
+        {0.005f, 0.01f},
+        {0.0049f, 0.0f},
+        {10.005f, 10.01f},
+        {-0.005f, -0.01f},
         // From |x * 100| = 2^24 on the amount is kept (rounding there turned 200000.03 into 200000.05).
-        {200000.03f, 200000.03f}, {-200000.03f, -200000.03f}, {167772.16f, 167772.16f}, {1e30f, 1e30f},
+        {200000.03f, 200000.03f},
+        {-200000.03f, -200000.03f},
+        {167772.16f, 167772.16f},
+        {1e30f, 1e30f},
     };
     for (const auto& [value, rounded] : cases) EXPECT_EQ(round_cents(value), rounded) << shortest(value);
     EXPECT_EQ(shortest(round_cents(200000.03f)), "200000.03");
@@ -241,12 +262,14 @@ TEST(RowTo, ColumnCountMustMatchUnlessExtraColumnsAreAllowed) {
 }
 
 TEST(RowsTo, EveryRowInOrderOrTheFirstFailure) {
-    auto records = rows_to<EveryKind>({{"a", "x", "1", "1", "0", "1", "0", "1"}, {"b", "y", "2", "2", "0", "1", "0", "1"}});
+    auto records =
+        rows_to<EveryKind>({{"a", "x", "1", "1", "0", "1", "0", "1"}, {"b", "y", "2", "2", "0", "1", "0", "1"}});
     ASSERT_TRUE(records) << records.error().text;
     ASSERT_EQ(records->size(), 2u);
     EXPECT_EQ((*records)[1].note, "b");
     EXPECT_TRUE(rows_to<EveryKind>({})->empty());
-    auto failed = rows_to<EveryKind>({{"a", "x", "1", "1", "0", "1", "0", "1"}, {"b", "y", "2", "-2", "0", "1", "0", "1"}});
+    auto failed =
+        rows_to<EveryKind>({{"a", "x", "1", "1", "0", "1", "0", "1"}, {"b", "y", "2", "-2", "0", "1", "0", "1"}});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text, "Ungültige Zahl: \"-2\"");
 }

@@ -40,11 +40,34 @@ struct GetArticleResponse {
     std::optional<std::string> unit_of_measure_desc;
     std::optional<std::string> unit_of_measure_amount;
 };
-TESSARO_RECORD(GetArticleResponse,
-               (int_article_nr, product_group_nr, article_nr, gtin, ean, szn, pzn, alt_nr, himi_nr, lf_article_nr,
-                hst_article_nr, supplier_nr, supplier_short_name, supplier_name1, supplier_name2, supplier_sani_nr,
-                short_desc, desc1, desc2, desc3, property1, property2, property3, mwst_vh0, vk_net_prv, vk_gross_prv,
-                unit_of_measure_desc, unit_of_measure_amount))
+TESSARO_RECORD_DOC(
+    GetArticleResponse,
+    "A sales article (`Artikel`) with its supplier (`Lieferant`) and unit of measure (`Mengeneinheit`); every "
+    "member the column's text, null for NULL (numbers and prices included).",
+    (int_article_nr, "Internal article number: `Artikel.IntArtikelNr`."),
+    (product_group_nr, "Product group: `Artikel.WarengruppeNr`."),
+    (article_nr, "Article number within the product group: `Artikel.ArtikelNr`."),
+    (gtin, "GTIN barcode: `Artikel.GTIN`."), (ean, "EAN barcode: `Artikel.EAN`."),
+    (szn, "Medical-supply central number: `Artikel.SaniZentralNummer`."),
+    (pzn, "Pharmacy central number (PZN): `Artikel.PharmaZentralNummer`."),
+    (alt_nr, "Alternative article number: `Artikel.alternnr`."),
+    (himi_nr, "Number in the aid catalogue (Hilfsmittelnummer): `Artikel.himi_nr`."),
+    (lf_article_nr, "The supplier's article number: `Artikel.LfArtikelNr`."),
+    (hst_article_nr, "The manufacturer's article number: `Artikel.HstArtikelNr`."),
+    (supplier_nr, "Supplier: `Artikel.LieferantNr`."),
+    (supplier_short_name, "Short name of the supplier: `Lieferant.KURZNAME`."),
+    (supplier_name1, "First name line of the supplier: `Lieferant.NAME1`."),
+    (supplier_name2, "Second name line of the supplier: `Lieferant.NAME2`."),
+    (supplier_sani_nr, "The supplier's medical-supply number: `Lieferant.SaniLieferantenNummer`."),
+    (short_desc, "Short name: `Artikel.KurzBez`."), (desc1, "First description line: `Artikel.Bez1`."),
+    (desc2, "Second description line: `Artikel.Bez2`."), (desc3, "Third description line: `Artikel.Bez3`."),
+    (property1, "First property (for example a size): `Artikel.Eigenschaft1`."),
+    (property2, "Second property: `Artikel.Eigenschaft2`."), (property3, "Third property: `Artikel.Eigenschaft3`."),
+    (mwst_vh0, "VAT indicator: `Artikel.MWST_VH0` (`V` the full rate, anything else the reduced one)."),
+    (vk_net_prv, "Private net sales price in euros, the column's text: `Artikel.VkNettoPrv`."),
+    (vk_gross_prv, "Private gross sales price in euros, the column's text: `Artikel.VkBruttoPrv`."),
+    (unit_of_measure_desc, "Name of the unit of measure: `Mengeneinheit.Bez`."),
+    (unit_of_measure_amount, "Pieces per unit of measure: `Mengeneinheit.Stueckanzahl`."))
 
 // POST /get_article: every article that the body text (double quotes removed) identifies: by
 // GTIN, EAN, central numbers, alternative or supplier article number, aid-catalogue prefix, a

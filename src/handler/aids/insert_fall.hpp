@@ -16,7 +16,16 @@ struct InsertFallRequest {
     std::string end;
     std::uint32_t kt_type;
 };
-TESSARO_RECORD(InsertFallRequest, (customer_number, reha_nr, kt_nr, start, end, kt_type))
+TESSARO_RECORD_DOC(
+    InsertFallRequest,
+    "A new supply case (Fallversorgung): a customer supplied with an aid on behalf of a payer for a period; all "
+    "members required.",
+    (customer_number, "The customer: `Fallversorgung.KundenNr`."),
+    (reha_nr, "The aid: `Fallversorgung.RehaNr` (a `Rehamittel.REHANR`)."),
+    (kt_nr, "The payer: `Fallversorgung.KTNr`."),
+    (start, "First day of the case: `Fallversorgung.Beginn`, text `YYYY-MM-DD`."),
+    (end, "Last day of the case: `Fallversorgung.Ende`, text `YYYY-MM-DD`."),
+    (kt_type, "Payer type: `Fallversorgung.kttyp`."))
 
 // POST /insert_fall: numbers the case with the next case number under the lock of Fallversorgung
 // (1 in an empty table) and answers that number.

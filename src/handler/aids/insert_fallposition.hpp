@@ -24,8 +24,21 @@ struct InsertFallpositionRequest {
     std::uint32_t kt_type;
     std::uint32_t branch_number;
 };
-TESSARO_RECORD(InsertFallpositionRequest, (fall_v_nr, receipt_number, customer_number, reha_nr, kt_nr, employee_number,
-                                           int_article_nr, price, fall_v_type_nr, date, kt_type, branch_number))
+TESSARO_RECORD_DOC(
+    InsertFallpositionRequest,
+    "The article positions of a sales order taken over into a supply case: one case position "
+    "(`FallVersorgungsPosition`) per order position with an article.",
+    (fall_v_nr, "The supply case: `FallVersorgungsPosition.FallVNr`."),
+    (receipt_number, "The order whose positions are taken over (`Auftragsposition.AuftragNr`), written to `BelegNr`."),
+    (customer_number, "The customer: `FallVersorgungsPosition.KundenNr`."),
+    (reha_nr, "The aid: `FallVersorgungsPosition.RehaNr`."), (kt_nr, "The payer: `FallVersorgungsPosition.KtNr`."),
+    (employee_number, "Employee who enters the positions: `FallVersorgungsPosition.MitarbeiterNr`."),
+    (int_article_nr, "Accepted and not used (each position takes the article of its order position)."),
+    (price, "Accepted and not used (each position takes the net price of its order position)."),
+    (fall_v_type_nr, "Case type of the first new position (`FallVersorgungsPosition.FallVArtNr`); later ones get 4."),
+    (date, "Date of the positions: `FallVersorgungsPosition.datum`, text `YYYY-MM-DD`."),
+    (kt_type, "Payer type: `FallVersorgungsPosition.kttyp`."),
+    (branch_number, "Branch: `FallVersorgungsPosition.FilialeNr`."))
 
 // POST /insert_fallposition: one case position per article position of the order (in position
 // order), numbered on from the case's highest position, all in one transaction under the lock of

@@ -28,9 +28,25 @@ struct InsertRmRequest {
     std::optional<std::uint32_t> new_value;
     std::optional<std::string> inventory_number;
 };
-TESSARO_RECORD(InsertRmRequest, (status, product_group_number, short_description, description1, description2, model,
-                                 fahrg_nr, serien_nr, seat_width, build_year, register_number, branch_nr, himi_nr,
-                                 description3, condition, new_value, inventory_number))
+TESSARO_RECORD_DOC(
+    InsertRmRequest,
+    "A new aid's master data. Only `status` is required; an absent member is stored as NULL. The aid is the "
+    "store's own (`EIGEN` 1).",
+    (status, "Status (`Rehamittel.STATUS`; for example 2 in store)."),
+    (product_group_number, "Product group as text (`Rehamittel.WARENGRUPPENR`); it must exist in `Warengruppe`."),
+    (short_description, "Short name: `Rehamittel.KURZBEZEICHNUNG`."),
+    (description1, "First description line: `Rehamittel.BEZEICHNUNG1`."),
+    (description2, "Second description line: `Rehamittel.BEZEICHNUNG2`."), (model, "Model: `Rehamittel.MODELL`."),
+    (fahrg_nr, "Chassis number (Fahrgestellnummer): `Rehamittel.FAHRGNR`."),
+    (serien_nr, "Serial number: `Rehamittel.SERIENNR`."),
+    (seat_width, "Seat width as text (for example `46 cm`): `Rehamittel.SITZBREITE`."),
+    (build_year, "Year of manufacture as text (for example `2023`): `Rehamittel.BAUJAHR`."),
+    (register_number, "Register number: `Rehamittel.REGISTERNUMMER`."), (branch_nr, "Branch: `Rehamittel.FILIALENR`."),
+    (himi_nr, "Number in the aid catalogue (Hilfsmittelnummer): `Rehamittel.HIMI_NR`."),
+    (description3, "Third description line: `Rehamittel.Bezeichnung3`."),
+    (condition, "Condition code: `Rehamittel.zustand`."),
+    (new_value, "Value when new, whole euros: `Rehamittel.neuwert`."),
+    (inventory_number, "Inventory number: `Rehamittel.inventarnr`."))
 
 // POST /insert_rm: checks the product group, then, under the lock of the number range REHAMITTEL,
 // creates the aid with the next aid number (1 when the range holds none) and advances the range,

@@ -2,29 +2,17 @@
 
 #include <string>
 
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
 
-namespace {
-
-std::string number_or_null(const std::optional<std::uint32_t>& value) {
-    return value ? std::to_string(*value) : std::string("NULL");
-}
-
-}  // namespace
-
 Result<bool> insert_stk(const InsertStkRequest& request) {
-    sql::Statement insert{"INSERT INTO RehaSTK (RehaNr, STKArtNr, STKDurchfuehren, STKTage, Vorschlag) VALUES (" +
-                          std::to_string(request.reha_nr) + ", " + std::to_string(request.stk_type_nr) + ", " +
-                          number_or_null(request.stk_execute) + ", " + number_or_null(request.stk_days) + ", "};
-    if (request.proposal_at) {
-        insert.text += "?)";
-        insert.params.emplace_back(*request.proposal_at);
-    } else {
-        insert.text += "NULL)";
-    }
-    RETURN_IF_ERROR(sql::run(insert));
+    sql::Columns values(sql::Absent::null_written);
+    values.number("RehaNr", request.reha_nr).number("STKArtNr", request.stk_type_nr);
+    values.number("STKDurchfuehren", request.stk_execute).number("STKTage", request.stk_days);
+    values.text("Vorschlag", request.proposal_at);
+    RETURN_IF_ERROR(sql::run(std::move(values).insert("RehaSTK")));
     return true;
 }
 

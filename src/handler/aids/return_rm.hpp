@@ -17,7 +17,14 @@ struct RmReturnRequest {
     std::optional<std::string> inventory_number;
     std::uint32_t order_nr;
 };
-TESSARO_RECORD(RmReturnRequest, (fall_v_nr, kt_nr, employee_number, inventory_number, order_nr))
+TESSARO_RECORD_DOC(
+    RmReturnRequest,
+    "The aid of a supply case taken back for an order, journalled as movement of kind 4 in `REHABEWEGUNGEN`.",
+    (fall_v_nr, "The supply case whose aid comes back: `Fallversorgung.FallVNr`."),
+    (kt_nr, "Payer written to the movement: `REHABEWEGUNGEN.KTNR_V`."),
+    (employee_number, "Employee: `REHABEWEGUNGEN.mitarbeiternr`."),
+    (inventory_number, "Inventory number: `REHABEWEGUNGEN.inventarnr`."),
+    (order_nr, "Order the return belongs to: `REHABEWEGUNGEN.BelegNr`."))
 
 // POST /return_rm: marks the case's aid returned (status 6) and journals the return (movement of
 // kind 4), both in one transaction; a case without aid answers 400 "Kein Rehamittel am Fall

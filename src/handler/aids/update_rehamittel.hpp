@@ -12,7 +12,11 @@ struct UpdateRehamittelRequest {
     std::uint32_t reha_nr;
     std::uint32_t storage_place_number;
 };
-TESSARO_RECORD_AS(UpdateRehamittelRequest, "UpdateRequest", (reha_nr, storage_place_number))
+TESSARO_RECORD_DOC_AS(UpdateRehamittelRequest, "UpdateRequest", "An aid moved to another storage place; both required.",
+                      (reha_nr, "The aid: `Rehamittel.REHANR`."),
+                      (storage_place_number,
+                       "The storage place (`Lagerort.LagerortNr`), written to `Rehamittel.lagerortnr`; it "
+                       "must exist."))
 
 // POST /update_rehamittel: sets the aid's storage place, which must exist (400 "Ungültige Lagerort
 // Nummer"). An aid number that matches no aid changes nothing and is still a success. Answers null.

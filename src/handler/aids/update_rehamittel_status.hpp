@@ -19,8 +19,15 @@ struct UpdateStatusRequest {
     std::optional<std::uint32_t> order_number;
     std::optional<std::uint32_t> customer_number;
 };
-TESSARO_RECORD(UpdateStatusRequest,
-               (reha_nr, kt_nr, employee_number, inventory_number, storage_place_number, order_number, customer_number))
+TESSARO_RECORD_DOC(
+    UpdateStatusRequest,
+    "An aid handed out against a sales order (`order_number` given) or taken into store (no `order_number`).",
+    (reha_nr, "The aid: `Rehamittel.REHANR`."), (kt_nr, "Payer written to the movement: `REHABEWEGUNGEN.KTNR_V`."),
+    (employee_number, "Employee written to the movement: `REHABEWEGUNGEN.mitarbeiternr`."),
+    (inventory_number, "Inventory number written to the movement: `REHABEWEGUNGEN.inventarnr`."),
+    (storage_place_number, "Storage place the aid enters (`Lagerort.LagerortNr`); required for a storage entry."),
+    (order_number, "Order the aid is handed out against (`auftrag.AuftragNr`); its presence selects the hand-out."),
+    (customer_number, "Customer who now holds the aid, written to `Rehamittel.KUNDENNR`; absent clears it."))
 
 // POST /update_rehamittel_status. Hand-out: status 5, the customer, a movement of kind 2 and the
 // aid's numbers on the order's receipt-position record; the aid and its order position are read

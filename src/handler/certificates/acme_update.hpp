@@ -9,7 +9,10 @@ namespace tessaro::handler {
 struct AcmeUpdateRequest {
     std::string domain;
 };
-TESSARO_RECORD(AcmeUpdateRequest, (domain))
+TESSARO_RECORD_DOC(AcmeUpdateRequest, "The domain to obtain a certificate for.",
+                   (domain,
+                    "Domain name the certificate is for; the ACME authority checks it over HTTP on port 80 "
+                    "(`acme_challenge_port`) of this server."))
 
 // POST /acme: obtains a certificate for `domain` from the ACME certificate authority of the
 // configuration (acme_directory_url; Let's Encrypt's production directory when absent) with the

@@ -9,7 +9,10 @@ namespace tessaro::handler {
 struct UpdateCertificateRequest {
     std::string certificate_url;
 };
-TESSARO_RECORD(UpdateCertificateRequest, (certificate_url))
+TESSARO_RECORD_DOC(UpdateCertificateRequest, "The TLS host whose certificate chain to take over.",
+                   (certificate_url,
+                    "Address of a TLS host (`https://host[:port]`, port 443 when absent) that presents a chain "
+                    "whose leaf belongs to this server's `key.pem`."))
 
 // POST /update_certificate: takes the certificate chain that the TLS host named by
 // `certificate_url` presents (verified, host name checked), makes sure its leaf belongs to key.pem,

@@ -20,8 +20,18 @@ struct FileCopyFilter {
     std::optional<std::string> description;
     std::optional<std::string> save_filename;
 };
-TESSARO_RECORD(FileCopyFilter,
-               (file_nr, identifier, int_nr, employee_number, filename, date, description, save_filename))
+TESSARO_RECORD_DOC(
+    FileCopyFilter,
+    "Selects the source document: a row of `StammdatenDateien` matches when any member given equals its column; "
+    "the lowest-numbered match is the source.",
+    (file_nr, "Stammdatendateinummer", "File number: `StammdatenDateien.StammDatenDateiNr`."),
+    (identifier, "Kennung", "Owner kind: `StammdatenDateien.Kennung`."),
+    (int_nr, "Nummer", "Number of the owner: `StammdatenDateien.IntNr`."),
+    (employee_number, "Mitarbeiter Nr", "Employee who filed it: `StammdatenDateien.MitarbeiterNr`."),
+    (filename, "Dateiname", "File name: `StammdatenDateien.Dateiname`."),
+    (date, "Datum", "Time of filing: `StammdatenDateien.Datum`, text `YYYY-MM-DD HH:MM:SS`."),
+    (description, "Beschreibung", "Description: `StammdatenDateien.Beschreibung`."),
+    (save_filename, "Save Dateiname", "Name in the store: `StammdatenDateien.SaveDateiname`."))
 
 // The new document's values; an absent member is taken from the source.
 struct FileCopyFile {
@@ -31,14 +41,25 @@ struct FileCopyFile {
     std::optional<std::string> filename;
     std::optional<std::string> description;
 };
-TESSARO_RECORD(FileCopyFile, (identifier, int_nr, employee_number, filename, description))
+TESSARO_RECORD_DOC(FileCopyFile, "The new document's values; an absent member is taken from the source.",
+                   (identifier, "Kennung", "Owner kind (`KUN`, `VOR`, `AUF`, `RMV`): `StammdatenDateien.Kennung`."),
+                   (int_nr, "Nummer", "Number of the owner: `StammdatenDateien.IntNr`."),
+                   (employee_number, "Mitarbeiter Nr", "Employee: `StammdatenDateien.MitarbeiterNr`."),
+                   (filename, "Dateiname",
+                    "Plain file name: `StammdatenDateien.Dateiname` (its extension goes into "
+                    "`SaveDateiname`)."),
+                   (description, "Beschreibung", "Description: `StammdatenDateien.Beschreibung`."))
 
 struct FileCopyRequest {
     FileCopyFilter filter;
     bool copy;  // true: copy; false: move
     FileCopyFile new_file;
 };
-TESSARO_RECORD(FileCopyRequest, (filter, copy, new_file))
+TESSARO_RECORD_DOC(FileCopyRequest, "A filed document filed again under a new number, as a copy or moved.",
+                   (filter, "Filter", "Selects the source document."),
+                   (copy, "Datei kopieren?",
+                    "true: copy (the source stays); false: move (the source row and file go)."),
+                   (new_file, "Neue Datei", "Values of the new document."))
 
 // POST /files/copy: files a stored document again under a new number (copy) or moves it there
 // (move: the source row and file go once the file is in its new place). The source is the

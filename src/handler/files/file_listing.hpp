@@ -23,8 +23,19 @@ struct FileCustomerResponse {
     std::optional<std::string> desc;
     std::optional<std::string> save_filename;
 };
-TESSARO_RECORD(FileCustomerResponse,
-               (base_data_file_nr, identifier, int_nr, employee_nr, filename, date, desc, save_filename))
+TESSARO_RECORD_DOC(
+    FileCustomerResponse,
+    "A filed document: one row of `StammdatenDateien`, every column as the database gives its text, null for NULL.",
+    (base_data_file_nr, "File number: `StammdatenDateien.StammDatenDateiNr` (the body of `/files/download`)."),
+    (identifier, "Owner kind (`KUN` customer, `VOR` process, `AUF` order, `RMV` aid): `StammdatenDateien.Kennung`."),
+    (int_nr, "Number of the owner: `StammdatenDateien.IntNr`."),
+    (employee_nr, "Employee who filed it: `StammdatenDateien.MitarbeiterNr`."),
+    (filename, "File name as given when filed: `StammdatenDateien.Dateiname`."),
+    (date, "Time of filing (the server's local time): `StammdatenDateien.Datum`, text `YYYY-MM-DD HH:MM:SS`."),
+    (desc, "Description: `StammdatenDateien.Beschreibung`."),
+    (save_filename,
+     "Name in the store: the file number, a point and the extension: "
+     "`StammdatenDateien.SaveDateiname`."))
 using FileOrderResponse = FileCustomerResponse;
 using FileRmResponse = FileCustomerResponse;
 
@@ -40,8 +51,21 @@ struct FileProcessResponse {
     std::optional<std::string> save_filename;
     std::optional<std::string> customer_nr;
 };
-TESSARO_RECORD(FileProcessResponse,
-               (base_data_file_nr, identifier, int_nr, employee_nr, filename, date, desc, save_filename, customer_nr))
+TESSARO_RECORD_DOC(
+    FileProcessResponse,
+    "A document filed for a process (owner kind `VOR`), with the customer of the process; every column as the "
+    "database gives its text, null for NULL.",
+    (base_data_file_nr, "File number: `StammdatenDateien.StammDatenDateiNr` (the body of `/files/download`)."),
+    (identifier, "Owner kind, here `VOR`: `StammdatenDateien.Kennung`."),
+    (int_nr, "The process: `StammdatenDateien.IntNr`."),
+    (employee_nr, "Employee who filed it: `StammdatenDateien.MitarbeiterNr`."),
+    (filename, "File name as given when filed: `StammdatenDateien.Dateiname`."),
+    (date, "Time of filing (the server's local time): `StammdatenDateien.Datum`, text `YYYY-MM-DD HH:MM:SS`."),
+    (desc, "Description: `StammdatenDateien.Beschreibung`."),
+    (save_filename,
+     "Name in the store: the file number, a point and the extension: "
+     "`StammdatenDateien.SaveDateiname`."),
+    (customer_nr, "Customer of the process: `Vorgang.KundenNr`."))
 
 namespace files {
 

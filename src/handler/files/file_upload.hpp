@@ -15,7 +15,16 @@ struct FileUploadRequest {
     std::string description;
     json::Text base64;  // refers to the request's text
 };
-TESSARO_RECORD(FileUploadRequest, (identifier, int_nr, employee_number, filename, description, base64))
+TESSARO_RECORD_DOC(FileUploadRequest, "A document to file in the document store; all members required.",
+                   (identifier,
+                    "Owner kind (`KUN` customer, `VOR` process, `AUF` order, `RMV` aid): `StammdatenDateien.Kennung`."),
+                   (int_nr, "Number of the owner: `StammdatenDateien.IntNr`."),
+                   (employee_number, "Employee who files it: `StammdatenDateien.MitarbeiterNr`."),
+                   (filename,
+                    "Plain file name (no `/`, `\\`, `:`; not empty, `.` or `..`): `StammdatenDateien.Dateiname`; its "
+                    "extension goes into `SaveDateiname`."),
+                   (description, "Description: `StammdatenDateien.Beschreibung`."),
+                   (base64, "The content, base64 (RFC 4648, standard alphabet, with padding, no line breaks)."))
 
 // POST /files/upload: files a new document in the store and answers its number. The content is
 // decoded before anything is written (500 with the decoder's text); a name that is not plain is

@@ -15,7 +15,13 @@ struct CustomerIkNumberResponse {
     std::optional<std::string> kt_group_number;
     std::optional<std::string> description;
 };
-TESSARO_RECORD(CustomerIkNumberResponse, (customer_number, ik_nr, kt_group_number, description))
+TESSARO_RECORD_DOC(
+    CustomerIkNumberResponse,
+    "The IK number and payer group of a customer's payer; every member the column's text, null for NULL.",
+    (customer_number, "Customer number: `Kunden.KundenNr`."),
+    (ik_nr, "Institution code (IK number) of the customer's payer: `Kostentraeger.IKNr`."),
+    (kt_group_number, "Payer group of the payer: `Kostentraeger.KTGruppeNr`."),
+    (description, "Name of the payer group: `KtGruppe.Bez`; null when the payer has no group."))
 
 // POST /customer_ik_number: body is the customer number (400 "Ungültige Kundennummer ...").
 // A customer without a payer that exists: 400 "Kein Kostenträger gefunden"; a payer without

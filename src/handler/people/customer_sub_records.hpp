@@ -19,7 +19,9 @@ struct CustomerKeyResponse {
     std::optional<std::string> number;
     std::optional<std::string> description;
 };
-TESSARO_RECORD(CustomerKeyResponse, (number, description))
+TESSARO_RECORD_DOC(CustomerKeyResponse, "A customer key assigned to the customer; the columns' texts, null for NULL.",
+                   (number, "Key number: `KundenSchluessel.KundenSchlNr`."),
+                   (description, "Name of the key: `KundenSchluessel.Bez`."))
 
 struct CustomerSalesKeyResponse {
     std::optional<std::string> date;
@@ -28,7 +30,15 @@ struct CustomerSalesKeyResponse {
     std::optional<std::string> employee_number;
     std::optional<std::string> employee_name;
 };
-TESSARO_RECORD(CustomerSalesKeyResponse, (date, action_number, description, employee_number, employee_name))
+TESSARO_RECORD_DOC(
+    CustomerSalesKeyResponse,
+    "A sales action (Vertriebsaktion) the customer took part in, with the employee; the columns' texts, null for "
+    "NULL.",
+    (date, "Date of the customer's part: `ZKdVertriebsAktionen.Datum`, text `YYYY-MM-DD HH:MM:SS`."),
+    (action_number, "Number of the action: `VertriebsAktionen.VertriebsAktionNr`."),
+    (description, "Name of the action: `VertriebsAktionen.Bez`."),
+    (employee_number, "Employee who entered it: `ZKdVertriebsAktionen.MitarbeiterNr`."),
+    (employee_name, "Login name of that employee: `Mitarbeiter.NAME`."))
 
 struct CustomerProcessesResponse {
     std::optional<std::string> date;
@@ -43,9 +53,19 @@ struct CustomerProcessesResponse {
     std::optional<std::string> process_control_desc;
     std::optional<std::string> additional_text;
 };
-TESSARO_RECORD(CustomerProcessesResponse,
-               (date, process_nr, problem, agreement, process_type, process_type_desc, supply_type_nr, supply_type_desc,
-                process_control_number, process_control_desc, additional_text))
+TESSARO_RECORD_DOC(
+    CustomerProcessesResponse,
+    "A process of the customer with the names of its type, supply type and process control; the columns' texts, "
+    "null for NULL.",
+    (date, "Date of the process: `Vorgang.Datum`, text `YYYY-MM-DD HH:MM:SS`."),
+    (process_nr, "Process number: `Vorgang.VorgangNr`."), (problem, "The customer's problem: `Vorgang.Problem`."),
+    (agreement, "What was agreed: `Vorgang.Vereinbarung`."), (process_type, "Process type: `Vorgang.Vorgangsart`."),
+    (process_type_desc, "Name of the process type: `Vorgangsarten.Bezeichnung`."),
+    (supply_type_nr, "Supply type: `Vorgang.versorgungsartnr`."),
+    (supply_type_desc, "Name of the supply type: `Versorgungsart.bez`."),
+    (process_control_number, "Process-control number: `Vorgang.VOSteuerNr`."),
+    (process_control_desc, "Name of the process control: `VorgangsSteuer.Bez`."),
+    (additional_text, "Additional text (lines separated by CR LF): `Vorgang.Zusatztext`."))
 
 struct CustomerProductsResponse {
     std::optional<std::string> customer_nr;
@@ -67,9 +87,24 @@ struct CustomerProductsResponse {
     std::optional<std::string> date;
     std::optional<std::string> himi_nr;
 };
-TESSARO_RECORD(CustomerProductsResponse,
-               (customer_nr, process_nr, order_nr, product_group_nr, product_nr, short_desc, desc1, desc2, desc3,
-                property1, property2, property3, ean, pzn, lf_article_nr, short_name, date, himi_nr))
+TESSARO_RECORD_DOC(
+    CustomerProductsResponse,
+    "An article delivered to the customer (a delivery-note position) with the article's master data; the columns' "
+    "texts, null for NULL.",
+    (customer_nr, "Customer number: `LSPosition.KundenNr`."),
+    (process_nr, "Process of the delivery: `LSPosition.VorgangNr`."),
+    (order_nr, "Order of the delivery: `LSPosition.AuftragNr`."),
+    (product_group_nr, "Product group of the article: `Artikel.WarengruppeNr`."),
+    (product_nr, "Article number within the product group: `Artikel.ArtikelNr`."),
+    (short_desc, "Short name of the article: `Artikel.KurzBez`."), (desc1, "First description line: `Artikel.Bez1`."),
+    (desc2, "Second description line: `Artikel.Bez2`."), (desc3, "Third description line: `Artikel.Bez3`."),
+    (property1, "First property (for example a size): `Artikel.Eigenschaft1`."),
+    (property2, "Second property: `Artikel.Eigenschaft2`."), (property3, "Third property: `Artikel.Eigenschaft3`."),
+    (ean, "EAN barcode: `Artikel.EAN`."), (pzn, "Pharmacy central number (PZN): `Artikel.PharmaZentralNummer`."),
+    (lf_article_nr, "The supplier's article number: `Artikel.LfArtikelNr`."),
+    (short_name, "Short name of the supplier: `Lieferant.KURZNAME`; null without supplier."),
+    (date, "Date of the delivery note: `Lieferschein.Datum`, text `YYYY-MM-DD HH:MM:SS`."),
+    (himi_nr, "Number in the aid catalogue (Hilfsmittelnummer): `Artikel.himi_nr`."))
 
 struct CustomerRmResponse {
     std::optional<std::string> reha_nr;
@@ -86,8 +121,20 @@ struct CustomerRmResponse {
     std::optional<std::string> inventory_nr;
     std::optional<std::string> reha_status_desc;
 };
-TESSARO_RECORD(CustomerRmResponse, (reha_nr, product_group_nr, short_desc, product_group_name, desc1, desc2, own, model,
-                                    fahrgnr, serial_nr, register_nr, inventory_nr, reha_status_desc))
+TESSARO_RECORD_DOC(
+    CustomerRmResponse,
+    "An aid the customer holds (status 1) or that is reserved for exchange (status 6); the columns' texts, null "
+    "for NULL.",
+    (reha_nr, "Aid number: `Rehamittel.REHANR`."), (product_group_nr, "Product group: `Rehamittel.WARENGRUPPENR`."),
+    (short_desc, "Short name of the aid: `Rehamittel.KURZBEZEICHNUNG`."),
+    (product_group_name, "Name of the product group: `Warengruppe.Name`."),
+    (desc1, "First description line: `Rehamittel.BEZEICHNUNG1`."),
+    (desc2, "Second description line: `Rehamittel.BEZEICHNUNG2`."),
+    (own, "The store's own aid, `1` yes, else no: `Rehamittel.EIGEN`."), (model, "Model: `Rehamittel.MODELL`."),
+    (fahrgnr, "Chassis number: `Rehamittel.FAHRGNR`."), (serial_nr, "Serial number: `Rehamittel.SERIENNR`."),
+    (register_nr, "Register number: `Rehamittel.REGISTERNUMMER`."),
+    (inventory_nr, "Inventory number: `Rehamittel.inventarnr`."),
+    (reha_status_desc, "Name of the aid's status: `REHASTATUS.BEZEICHNUNG`."))
 
 struct CustomerContactPersonResponse {
     std::optional<std::string> name1;
@@ -102,8 +149,17 @@ struct CustomerContactPersonResponse {
     std::optional<std::string> delivery_address;
     std::optional<std::string> description;
 };
-TESSARO_RECORD(CustomerContactPersonResponse, (name1, name2, email, plz, place, street, phone1, phone2,
-                                               alternate_receiver, delivery_address, description))
+TESSARO_RECORD_DOC(
+    CustomerContactPersonResponse,
+    "A contact person of the customer (`Ansprech`, owner kind `KUN`) with their position; the columns' texts, null "
+    "for NULL.",
+    (name1, "Surname: `Ansprech.NAME1`."), (name2, "First name: `Ansprech.NAME2`."),
+    (email, "E-mail address: `Ansprech.EMAIL`."), (plz, "Postal code: `Ansprech.PLZ`."),
+    (place, "Town: `Ansprech.ORT`."), (street, "Street and house number: `Ansprech.STRASSE`."),
+    (phone1, "First telephone number: `Ansprech.TELEFON1`."), (phone2, "Second telephone number: `Ansprech.TELEFON2`."),
+    (alternate_receiver, "Alternative invoice recipient, `1` yes: `Ansprech.AlternativRgEmpf`."),
+    (delivery_address, "Delivery address, `1` yes: `Ansprech.Lieferanschrift`."),
+    (description, "The contact person's position (for example daughter, carer): `AnsprechpartnerPosition.Bez`."))
 
 // The statement, with {customer_nr} where the parsed number goes, for one customer.
 [[nodiscard]] sql::Statement for_customer(std::string_view statement, std::uint32_t customer_nr);

@@ -18,7 +18,12 @@ struct Payer {
     std::optional<std::string> name3;
     std::optional<std::string> name4;
 };
-TESSARO_RECORD(Payer, (kt_nr, name1, name2, name3, name4))
+TESSARO_RECORD_DOC(Payer, "A payer (Kostenträger: a health insurer or other cost bearer).",
+                   (kt_nr, "Payer number: `Kostentraeger.KTNr` (0 when NULL)."),
+                   (name1, "First name line: `Kostentraeger.NAME1`."),
+                   (name2, "Second name line: `Kostentraeger.NAME2`."),
+                   (name3, "Third name line: `Kostentraeger.NAME3`."),
+                   (name4, "Fourth name line: `Kostentraeger.NAME4`."))
 
 // POST /get_payer: the payers whose IK number is the body text (compared as text, unchecked).
 [[nodiscard]] Result<std::vector<Payer>> get_payer(std::string_view body);

@@ -15,7 +15,12 @@ struct GetPrescriberRequest {
     std::optional<std::uint32_t> ik_nr;
     std::optional<std::string> va_nr;
 };
-TESSARO_RECORD(GetPrescriberRequest, (prescriber_nr, ik_nr, va_nr))
+TESSARO_RECORD_DOC(
+    GetPrescriberRequest,
+    "A prescriber search: every member given must match; at least one must be given. Absent and null mean the same.",
+    (prescriber_nr, "Prescriber number: `verordner.VerordnerNr`."),
+    (ik_nr, "Institution code of the prescriber, compared with the text `verordner.IKNr`."),
+    (va_nr, "Contract-physician number (nine digits as text): `verordner.VA_NR`."))
 
 // A prescriber (verordner); a row without number answers prescriber_nr 0.
 struct GetPrescriberObject {
@@ -37,8 +42,21 @@ struct GetPrescriberObject {
     std::optional<std::string> ik_nr;
     std::optional<std::string> va_nr;
 };
-TESSARO_RECORD(GetPrescriberObject, (prescriber_nr, short_name, salutation, name1, name2, name3, name4, email, street,
-                                     postal_code, place, phone1, phone2, fax, operation_nr, ik_nr, va_nr))
+TESSARO_RECORD_DOC(
+    GetPrescriberObject,
+    "A prescriber (Verordner: the physician who prescribes aids); texts are the columns' texts, null for NULL.",
+    (prescriber_nr, "Prescriber number: `verordner.VerordnerNr` (0 when NULL)."),
+    (short_name, "Short name: `verordner.KURZNAME`."),
+    (salutation, "Salutation and title (for example `Frau Dr.`): `verordner.ANREDE`."),
+    (name1, "Surname: `verordner.NAME1`."), (name2, "First name: `verordner.NAME2`."),
+    (name3, "Third name line (for example the specialty): `verordner.NAME3`."),
+    (name4, "Fourth name line (for example the practice): `verordner.NAME4`."),
+    (email, "E-mail address: `verordner.EMAIL`."), (street, "Street and house number: `verordner.STRASSE`."),
+    (postal_code, "Postal code: `verordner.PLZ`."), (place, "Town: `verordner.ORT`."),
+    (phone1, "First telephone number: `verordner.TELEFON1`."),
+    (phone2, "Second telephone number: `verordner.TELEFON2`."), (fax, "Fax number: `verordner.TELEFAX`."),
+    (operation_nr, "Practice number (Betriebsstättennummer): `verordner.BetriebsStNr`."),
+    (ik_nr, "Institution code: `verordner.IKNr`."), (va_nr, "Contract-physician number: `verordner.VA_NR`."))
 
 // POST /get_prescriber: the prescribers that match every member given; none given is
 // 500 "Die Suche muss eingeschränkt werden".

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -16,14 +17,6 @@ namespace {
 // Row 13 of the number ranges holds the last customer number given out.
 constexpr std::string_view read_counter =
     "SELECT [Nummernkreise].[Wert] From [Nummernkreise] WHERE [Nummernkreise].[LfdNr] = 13";
-
-constexpr std::string_view insert_row =
-    "INSERT INTO Kunden (KundenNr, KURZNAME, NAME1, NAME2, NAME3, NAME4, HTTP, EMAIL, STRASSE, POSTFACH, LKZ, PLZ, "
-    "ORT, TELEFON1, TELEFON2, TELEFAX, ZUTEXT, KGEBDAT, STATUS, KKNR, MGL_NR1, VerordnerNr, VermittlerNr, p_stufe, "
-    "ErwStatus, Per_Chipkarte, kuka_nr, Krankenhausaufnahme, Krankenhausentlassung, Zuzahlungsbefreiung, "
-    "ZuzahlBefreiung_von, ZuzahlBefreiung_bis, Kunde_seit, Fremdreferenz, iban, bicswift, mitarbeiter_anlage, "
-    "PflegeGrad, KTGruppeNr) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 constexpr std::string_view insert_audit_row =
     "INSERT INTO Protokoll (Tabelle, Datum, MitarbeiterNr, PrimaryKey, Operation) VALUES (?, ?, ?, ?, ?)";
@@ -40,48 +33,36 @@ Result<std::uint32_t> last_customer_number(const sql::Rows& rows) {
     return *last;
 }
 
+// The customer's row: every column a bound parameter, absent members NULL.
 sql::Statement customer_row(const InsertCustomerRequest& r, std::uint32_t number, const std::string& now) {
     using sql::optional_param;
-    return {std::string(insert_row),
-            {static_cast<std::int64_t>(number),
-             optional_param(r.name2),  // KURZNAME: the first name as given
-             optional_param(r.name1),
-             optional_param(r.name2),
-             optional_param(r.name3),
-             optional_param(r.name4),
-             optional_param(r.http),
-             optional_param(r.email),
-             optional_param(r.street),
-             optional_param(r.mailbox),
-             optional_param(r.country_code),
-             optional_param(r.postal_code),
-             optional_param(r.city),
-             optional_param(r.phone1),
-             optional_param(r.phone2),
-             optional_param(r.fax),
-             optional_param(r.text),
-             optional_param(r.birthday),
-             optional_param(customer_status(r.kknr, r.extended_status)),
-             optional_param(r.kknr),
-             optional_param(r.mgl_nr1),
-             optional_param(r.prescriber_nr),
-             optional_param(r.intermediary_nr),
-             r.p_level,
-             optional_param(r.extended_status),
-             optional_param(r.by_chip_card),
-             optional_param(r.kuka_nr),
-             optional_param(r.hospital_admission),
-             optional_param(r.hospital_discharge),
-             optional_param(r.payment_exemption),
-             optional_param(r.payment_exemption_from),
-             optional_param(r.payment_exemption_to),
-             now,  // Kunde_seit
-             optional_param(r.foreign_reference),
-             optional_param(r.iban),
-             optional_param(r.bic),
-             optional_param(r.employee_create),
-             optional_param(r.care_level),
-             optional_param(r.payer_group_number)}};
+    sql::Columns row(sql::Absent::null_bound);
+    row.bound("KundenNr", static_cast<std::int64_t>(number));
+    row.bound("KURZNAME", optional_param(r.name2));  // the first name as given
+    row.bound("NAME1", optional_param(r.name1)).bound("NAME2", optional_param(r.name2));
+    row.bound("NAME3", optional_param(r.name3)).bound("NAME4", optional_param(r.name4));
+    row.bound("HTTP", optional_param(r.http)).bound("EMAIL", optional_param(r.email));
+    row.bound("STRASSE", optional_param(r.street)).bound("POSTFACH", optional_param(r.mailbox));
+    row.bound("LKZ", optional_param(r.country_code)).bound("PLZ", optional_param(r.postal_code));
+    row.bound("ORT", optional_param(r.city)).bound("TELEFON1", optional_param(r.phone1));
+    row.bound("TELEFON2", optional_param(r.phone2)).bound("TELEFAX", optional_param(r.fax));
+    row.bound("ZUTEXT", optional_param(r.text)).bound("KGEBDAT", optional_param(r.birthday));
+    row.bound("STATUS", optional_param(customer_status(r.kknr, r.extended_status)));
+    row.bound("KKNR", optional_param(r.kknr)).bound("MGL_NR1", optional_param(r.mgl_nr1));
+    row.bound("VerordnerNr", optional_param(r.prescriber_nr));
+    row.bound("VermittlerNr", optional_param(r.intermediary_nr));
+    row.bound("p_stufe", r.p_level).bound("ErwStatus", optional_param(r.extended_status));
+    row.bound("Per_Chipkarte", optional_param(r.by_chip_card)).bound("kuka_nr", optional_param(r.kuka_nr));
+    row.bound("Krankenhausaufnahme", optional_param(r.hospital_admission));
+    row.bound("Krankenhausentlassung", optional_param(r.hospital_discharge));
+    row.bound("Zuzahlungsbefreiung", optional_param(r.payment_exemption));
+    row.bound("ZuzahlBefreiung_von", optional_param(r.payment_exemption_from));
+    row.bound("ZuzahlBefreiung_bis", optional_param(r.payment_exemption_to));
+    row.bound("Kunde_seit", now).bound("Fremdreferenz", optional_param(r.foreign_reference));
+    row.bound("iban", optional_param(r.iban)).bound("bicswift", optional_param(r.bic));
+    row.bound("mitarbeiter_anlage", optional_param(r.employee_create));
+    row.bound("PflegeGrad", optional_param(r.care_level)).bound("KTGruppeNr", optional_param(r.payer_group_number));
+    return std::move(row).insert("Kunden");
 }
 
 }  // namespace

@@ -48,12 +48,45 @@ struct InsertCustomerRequest {
     std::optional<std::string> care_level;
     std::optional<std::uint32_t> payer_group_number;
 };
-TESSARO_RECORD(InsertCustomerRequest,
-               (name1, name2, name3, name4, http, email, street, mailbox, country_code, postal_code, city, phone1,
-                phone2, fax, text, birthday, kknr, mgl_nr1, prescriber_nr, intermediary_nr, p_level, extended_status,
-                by_chip_card, kuka_nr, hospital_admission, hospital_discharge, payment_exemption,
-                payment_exemption_from, payment_exemption_to, foreign_reference, iban, bic, employee_create, care_level,
-                payer_group_number))
+TESSARO_RECORD_DOC(
+    InsertCustomerRequest,
+    "A new customer. Only `p_level` must be present; an absent or null member is stored as NULL, texts (dates "
+    "included) as they are given. The customer status `Kunden.STATUS` is derived: `P` without `kknr`, otherwise "
+    "from the first digit of `extended_status`: 1 `M`, 3 `F`, 5 `R`, else NULL.",
+    (name1, "Surname: `Kunden.NAME1`."),
+    (name2, "First name: `Kunden.NAME2`; also the short name `Kunden.KURZNAME`, as given."),
+    (name3, "Third name line (for example a birth name): `Kunden.NAME3`."),
+    (name4, "Fourth name line: `Kunden.NAME4`."), (http, "Web address: `Kunden.HTTP`."),
+    (email, "E-mail address: `Kunden.EMAIL`."), (street, "Street and house number: `Kunden.STRASSE`."),
+    (mailbox, "Post-office box: `Kunden.POSTFACH`."), (country_code, "Country code (for example `D`): `Kunden.LKZ`."),
+    (postal_code, "Postal code: `Kunden.PLZ`."), (city, "Town: `Kunden.ORT`."),
+    (phone1, "First telephone number: `Kunden.TELEFON1`."), (phone2, "Second telephone number: `Kunden.TELEFON2`."),
+    (fax, "Fax number: `Kunden.TELEFAX`."), (text, "Free text on the customer: `Kunden.ZUTEXT`."),
+    (birthday, "Birth date: `Kunden.KGEBDAT`, text `YYYY-MM-DD`."),
+    (kknr, "Payer number of the health insurer (`Kostentraeger.KTNr`): `Kunden.KKNR`."),
+    (mgl_nr1, "Membership number at the health insurer: `Kunden.MGL_NR1`."),
+    (prescriber_nr, "Number of the prescriber (`verordner.VerordnerNr`): `Kunden.VerordnerNr`."),
+    (intermediary_nr, "Number of the intermediary: `Kunden.VermittlerNr`."),
+    (p_level, "Care level as text (for example `2`): `Kunden.p_stufe`; required (null stores NULL)."),
+    (extended_status,
+     "Extended insurance status (for example `10000`): `Kunden.ErwStatus`; decides the customer "
+     "status."),
+    (by_chip_card, "Insurance data read from the health card, 1 yes, 0 no: `Kunden.Per_Chipkarte`."),
+    (kuka_nr, "Number of the health-card reading: `Kunden.kuka_nr`."),
+    (hospital_admission, "Date of admission to hospital: `Kunden.Krankenhausaufnahme`, text `YYYY-MM-DD HH:MM:SS`."),
+    (hospital_discharge,
+     "Date of discharge from hospital: `Kunden.Krankenhausentlassung`, text `YYYY-MM-DD "
+     "HH:MM:SS`."),
+    (payment_exemption, "Exempt from the statutory co-payment, `J` or `N`: `Kunden.Zuzahlungsbefreiung`."),
+    (payment_exemption_from, "First day of the exemption: `Kunden.ZuzahlBefreiung_von`, text `YYYY-MM-DD HH:MM:SS`."),
+    (payment_exemption_to, "Last day of the exemption: `Kunden.ZuzahlBefreiung_bis`, text `YYYY-MM-DD HH:MM:SS`."),
+    (foreign_reference, "Number of the customer in another system: `Kunden.Fremdreferenz`."),
+    (iban, "IBAN of the customer's account: `Kunden.iban`."), (bic, "BIC of the customer's bank: `Kunden.bicswift`."),
+    (employee_create,
+     "Number of the employee who creates the customer: `Kunden.mitarbeiter_anlage`, also the "
+     "employee of the audit row in `Protokoll` (0 when null)."),
+    (care_level, "Care grade (Pflegegrad) as text: `Kunden.PflegeGrad`."),
+    (payer_group_number, "Payer group (`KtGruppe.KTGruppeNr`): `Kunden.KTGruppeNr`."))
 
 // The customer status a new customer gets: "P" without payer; with a payer by the first numeric
 // character of the extended status and what follows it: "1…" M, "3…" F, "5…" R, else none.

@@ -6,37 +6,10 @@
 
 #include <vector>
 
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
-namespace {
-
-// The assignments of one UPDATE: texts as bound parameters, parsed numbers written bare.
-class Assignments {
-public:
-    void text(std::string_view column, const std::optional<std::string>& value) {
-        if (!value) return;
-        add(column, "?");
-        statement_.params.push_back(*value);
-    }
-    void number(std::string_view column, const std::optional<std::uint32_t>& value) {
-        if (value) add(column, std::to_string(*value));
-    }
-    bool empty() const { return statement_.text.empty(); }
-    sql::Statement update_of(std::uint32_t customer_nr) && {
-        statement_.text = "UPDATE Kunden SET " + statement_.text + " WHERE KundenNr = " + std::to_string(customer_nr);
-        return std::move(statement_);
-    }
-
-private:
-    void add(std::string_view column, std::string_view value) {
-        if (!statement_.text.empty()) statement_.text += ", ";
-        statement_.text.append(column).append(" = ").append(value);
-    }
-    sql::Statement statement_;
-};
-
-}  // namespace
 
 std::string upper_case(std::string_view text) {
     auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
@@ -51,7 +24,7 @@ Result<bool> update_customer(const UpdateCustomerRequest& r) {
                                                          std::to_string(r.customer_nr)}));
     if (found.empty()) return internal("Kunde nicht gefunden");
 
-    Assignments set;
+    sql::Columns set;  // the members sent, texts bound, numbers written
     set.text("NAME2", r.name2);
     if (r.name2) set.text("KURZNAME", upper_case(*r.name2));
     set.text("NAME1", r.name1);
@@ -92,7 +65,7 @@ Result<bool> update_customer(const UpdateCustomerRequest& r) {
     // Nothing to change: the customer exists, and an UPDATE without assignments is no statement.
     if (set.empty()) return true;
 
-    RETURN_IF_ERROR(sql::run(std::move(set).update_of(r.customer_nr)));
+    RETURN_IF_ERROR(sql::run(std::move(set).update("Kunden", "KundenNr = " + std::to_string(r.customer_nr))));
     return true;
 }
 

@@ -12,19 +12,23 @@ namespace tessaro::handler {
 
 namespace {
 
+// The price, in shortest form, in the four private-payment columns of the position; every other
+// price of it 0 and its co-payment kind NULL.
+sql::Statement private_price_update(std::uint32_t order_nr, const UpdatePosition& update) {
+    const std::string price = sql::shortest(update.private_price);
+    return {"UPDATE AuftragsPosition SET WirtZuzahlung=" + price + ", EWirtZuzahlung=" + price +
+            ", WirtZuzahlungVorb=" + price + ", EWirtZuzahlungVorb=" + price +
+            ",EPreisBrutto=0, EPreisBruttoRabatt=0, EPreisNetto=0, EPreisNettoRabatt=0,GPreisBrutto=0, "
+            "GPreisBruttoRabatt=0, GPreisBruttoRabattZuSchlag=0, GPreisBruttoRabattZuZahl=0,GPreisNetto=0, "
+            "GPreisNettoRabatt=0, GPreisNettoRabattZuSchlag=0, GPreisNettoRabattZuZahl=0,Zuzahlung=0, "
+            "ZuzahlungNetto=0, ZuzahlungArt=NULL WHERE AuftragNr=" +
+            std::to_string(order_nr) + " AND AUPosition=" + std::to_string(update.position)};
+}
+
 Result<bool> price_and_total(sql::Session& session, const CalculatePrivatePositionRequest& request) {
     const std::string order = std::to_string(request.order_nr);
-    for (const auto& update : request.updates) {
-        const std::string price = sql::shortest(update.private_price);
-        RETURN_IF_ERROR(session.execute(
-            {"UPDATE AuftragsPosition SET WirtZuzahlung=" + price + ", EWirtZuzahlung=" + price +
-             ", WirtZuzahlungVorb=" + price + ", EWirtZuzahlungVorb=" + price +
-             ",EPreisBrutto=0, EPreisBruttoRabatt=0, EPreisNetto=0, EPreisNettoRabatt=0,GPreisBrutto=0, "
-             "GPreisBruttoRabatt=0, GPreisBruttoRabattZuSchlag=0, GPreisBruttoRabattZuZahl=0,GPreisNetto=0, "
-             "GPreisNettoRabatt=0, GPreisNettoRabattZuSchlag=0, GPreisNettoRabattZuZahl=0,Zuzahlung=0, "
-             "ZuzahlungNetto=0, ZuzahlungArt=NULL WHERE AuftragNr=" +
-             order + " AND AUPosition=" + std::to_string(update.position)}));
-    }
+    for (const auto& update : request.updates)
+        RETURN_IF_ERROR(session.execute(private_price_update(request.order_nr, update)));
     // In running-number order: single-precision sums depend on the order of the additions.
     ASSIGN_OR_RETURN(auto rows, session.execute({"SELECT GPreisNetto, GPreisBrutto, TZ, DB1, MWSt_VH0 FROM "
                                                  "AuftragsPosition WHERE AuftragNr=" +

@@ -9,7 +9,8 @@ namespace tessaro::handler {
 struct DeleteMaterialListPosition {
     std::uint32_t id;
 };
-TESSARO_RECORD(DeleteMaterialListPosition, (id))
+TESSARO_RECORD_DOC(DeleteMaterialListPosition, "The material list entry to remove.",
+                   (id, "The entry: `AuftragPosWW.Id`."))
 
 // POST /delete_material_list_position: removes an entry (true also when there is none). A booked
 // entry stays until its booking is taken back ("Der Artikel ist bereits gebucht").

@@ -12,7 +12,12 @@ struct ProcessControlFromSequenceRequest {
     std::uint32_t sequence_control_number;
     std::uint32_t kt_nr;
 };
-TESSARO_RECORD_AS(ProcessControlFromSequenceRequest, "SequenceControlRequest", (sequence_control_number, kt_nr))
+TESSARO_RECORD_DOC_AS(ProcessControlFromSequenceRequest, "SequenceControlRequest",
+                      "The sequence-control entry to resolve and the payer group to resolve it for; both required.",
+                      (sequence_control_number,
+                       "The entry: `AblaufSteuer.AblaufSteuerNr` (shop-sales entries and entries whose "
+                       "`Ladenverkauf` is NULL are not found)."),
+                      (kt_nr, "The payer group: `ProzessSteuerPos_KTG.KTGruppeNr` (a `KtGruppe.KTGruppeNr`)."))
 
 // POST /get_process_control_from_sequence: the entry's own process-control number, else the one
 // its process control gives the payer group (null when it gives none). Shop-sale entries and

@@ -16,7 +16,17 @@ struct GetProcessesRequest {
     std::optional<std::string> date_from;
     std::optional<std::string> date_to;
 };
-TESSARO_RECORD(GetProcessesRequest, (classification, date_from, date_to))
+TESSARO_RECORD_DOC(
+    GetProcessesRequest,
+    "A filter on processes: each member given narrows the list; absent and null mean the same, `{}` lists every "
+    "process.",
+    (classification, "Only processes of this classification: `Vorgang.KlassifizierungId`."),
+    (date_from,
+     "Only processes whose `Vorgang.Datum` is on or after this date: text `YYYY-MM-DD`, passed to the "
+     "database as written."),
+    (date_to,
+     "Only processes whose `Vorgang.Datum` is on or before this date: text `YYYY-MM-DD` (a date without "
+     "time is the start of that day)."))
 
 // POST /get_processes: the processes of a classification and date range, possibly none.
 [[nodiscard]] Result<std::vector<GetProcessResponse>> get_processes(const GetProcessesRequest& request);

@@ -13,7 +13,9 @@ namespace tessaro::handler {
 struct GetSequenceControlRequest {
     std::optional<std::uint32_t> sequence_control_number;
 };
-TESSARO_RECORD_AS(GetSequenceControlRequest, "SequenceControlRequest", (sequence_control_number))
+TESSARO_RECORD_DOC_AS(GetSequenceControlRequest, "SequenceControlRequest",
+                      "With a number, at most that entry; without, every entry.",
+                      (sequence_control_number, "Only this entry: `AblaufSteuer.AblaufSteuerNr`."))
 
 // One sequence-control entry (AblaufSteuer).
 struct SequenceControlObject {
@@ -24,8 +26,18 @@ struct SequenceControlObject {
     std::optional<std::uint32_t> process_control_number2;
     std::optional<bool> shop_sales;
 };
-TESSARO_RECORD(SequenceControlObject, (sequence_control_number, description, parent_number, process_control_number,
-                                       process_control_number2, shop_sales))
+TESSARO_RECORD_DOC(
+    SequenceControlObject,
+    "One sequence-control entry (`AblaufSteuer`: a node of the tree that guides the handling of a case); the tree "
+    "comes flat, the client builds it from `parent_number`.",
+    (sequence_control_number, "Number of the entry: `AblaufSteuer.AblaufSteuerNr` (0 when NULL)."),
+    (description, "Description: `AblaufSteuer.Beschreibung`."),
+    (parent_number, "The parent entry: `AblaufSteuer.ParentNummer`; null at the top."),
+    (process_control_number, "Process-control number given directly: `AblaufSteuer.VOSteuerNr`."),
+    (process_control_number2,
+     "Process control (`ProzessSteuer`) whose positions give the process-control number "
+     "per payer group: `AblaufSteuer.ProzessSteuerNr`."),
+    (shop_sales, "Shop-sales entry: true when `AblaufSteuer.Ladenverkauf` is 1, false for 0, null for NULL."))
 
 // POST /get_sequence_control: the entries that are not shop sales, flat, ordered by parent number
 // (entries without a parent first) and, under one parent, by their own number.

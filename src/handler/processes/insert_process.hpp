@@ -24,10 +24,32 @@ struct InsertProcessRequest {
     std::optional<std::uint32_t> employee_number;
     std::uint32_t status_nr;
 };
-TESSARO_RECORD(InsertProcessRequest,
-               (branch_nr, date, problem, agreement, customer_appointment, customer_appointment_to, customer_number,
-                classification_id, internal_intermediary, additional_text, vo_control_number, supply_type_number,
-                employee_number, status_nr))
+TESSARO_RECORD_DOC(
+    InsertProcessRequest,
+    "A new process (`Vorgang`). `branch_nr` and `status_nr` are required; an absent optional member is stored as "
+    "NULL.",
+    (branch_nr, "Filial Nr",
+     "Branch of the process (`Vorgang.FilialeNr`); with program switch 1 set to 1 also "
+     "the branch whose number range gives the number."),
+    (date, "Datum", "Date of the process: `Vorgang.Datum`, text `YYYY-MM-DD` (or with a time)."),
+    (problem, "Problem", "The customer's problem: `Vorgang.Problem`."),
+    (agreement, "Vereinbarung", "What was agreed: `Vorgang.Vereinbarung`."),
+    (customer_appointment, "Kundentermin von",
+     "Start of the appointment: `Vorgang.Kundentermin`, text "
+     "`YYYY-MM-DD HH:MM:SS`."),
+    (customer_appointment_to, "Kundentermin bis",
+     "End of the appointment: `Vorgang.KundenTermin_bis`, text "
+     "`YYYY-MM-DD HH:MM:SS`."),
+    (customer_number, "Kundennummer", "Customer: `Vorgang.KundenNr`."),
+    (classification_id, "Klassifizierung Id", "Classification: `Vorgang.KlassifizierungId`."),
+    (internal_intermediary, "Interner Vermittler",
+     "Internal intermediary (an employee number): "
+     "`Vorgang.InternerVermittler`."),
+    (additional_text, "Zusatztext", "Additional text: `Vorgang.Zusatztext`."),
+    (vo_control_number, "Vorgangssteuerungsnummer", "Process-control number: `Vorgang.VOSteuerNr`."),
+    (supply_type_number, "Versorgungsartnummer", "Supply type: `Vorgang.versorgungsartnr`."),
+    (employee_number, "Mitarbeiternummer", "Employee in charge: `Vorgang.MitarbeiterNr`."),
+    (status_nr, "Statusnummer", "Status of the process: `Vorgang.statusnr`."))
 
 // POST /insert_process: creates a process under the next number of its number range (the
 // branch's when program switch 1 is 1, else the global one) and answers that number. Number and

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "handler/processes/material_list.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -28,31 +29,23 @@ bool changes(const std::optional<std::uint32_t>& requested, const std::optional<
 }  // namespace
 
 Result<bool> update_material_list_position(const UpdateMaterialListPositionRequest& request) {
-    std::vector<std::string> assignments;
-    std::vector<sql::Param> params;
-    if (request.order_nr) assignments.push_back("AuftragNr=" + std::to_string(*request.order_nr));
-    if (request.int_article_nr) assignments.push_back("IntArtikelNr=" + std::to_string(*request.int_article_nr));
-    if (request.amount) assignments.push_back("Menge=" + std::to_string(*request.amount));
+    sql::Columns set(sql::Absent::left_out, "=");  // the members sent
+    set.number("AuftragNr", request.order_nr).number("IntArtikelNr", request.int_article_nr);
+    set.number("Menge", request.amount);
     if (request.purchasing_price_net) {
-        ASSIGN_OR_RETURN(const std::string price, material_list::price_text(*request.purchasing_price_net));
-        assignments.push_back("EkNetto=" + price);
+        ASSIGN_OR_RETURN(std::string price, material_list::price_text(*request.purchasing_price_net));
+        set.written("EkNetto", std::move(price));
     }
-    if (request.branch_nr) assignments.push_back("FilialeNr=" + std::to_string(*request.branch_nr));
-    if (request.remark) {
-        assignments.push_back("Bemerkung=?");
-        params.push_back(*request.remark);
-    }
-    if (assignments.empty()) return true;
+    set.number("FilialeNr", request.branch_nr).text("Bemerkung", request.remark);
+    if (set.empty()) return true;
 
-    std::string update = "UPDATE AuftragPosWW SET ";
-    for (std::size_t i = 0; i < assignments.size(); ++i) update += (i == 0 ? "" : ", ") + assignments[i];
     const std::string id = std::to_string(request.id);
-    update += " WHERE Id=" + id;
+    const sql::Statement update = std::move(set).update("AuftragPosWW", "Id=" + id);
 
     // A change of what a booking depends on is checked against the booked state and made under
     // the lock of the entries: no booking runs between the check and the change.
     if (!request.int_article_nr && !request.branch_nr && !request.amount) {
-        RETURN_IF_ERROR(sql::run({update, std::move(params)}));
+        RETURN_IF_ERROR(sql::run(update));
         return true;
     }
     return sql::with_table_locks({material_list::entries_table}, [&](sql::Session& session) -> Result<bool> {
@@ -65,7 +58,7 @@ Result<bool> update_material_list_position(const UpdateMaterialListPositionReque
                                  changes(request.branch_nr, entry.branch_nr) || changes(request.amount, entry.amount)))
                 return internal(std::string(material_list::already_booked));
         }
-        RETURN_IF_ERROR(session.execute({update, std::move(params)}));
+        RETURN_IF_ERROR(session.execute(update));
         return true;
     });
 }

@@ -18,8 +18,19 @@ struct UpdateOrderStatusRequest {
     std::optional<std::uint32_t> set_order_status_nr;
     std::optional<std::uint32_t> delete_order_status_nr;
 };
-TESSARO_RECORD(UpdateOrderStatusRequest,
-               (order_nr, date, employee_nr, text, set_order_status_nr, delete_order_status_nr))
+TESSARO_RECORD_DOC(
+    UpdateOrderStatusRequest,
+    "Removes one status mark of an order, sets one, or both (removal first); neither given changes nothing. Date "
+    "and remark go to the protocol `AuftragStatusProtokoll` as written.",
+    (order_nr, "Auftragnummer", "The order: `auftrag.AuftragNr`."),
+    (date, "Datum", "Date of the protocol rows: `AuftragStatusProtokoll.datum`, text `YYYY-MM-DD` (or with a time)."),
+    (employee_nr, "Mitarbeiternummer", "Employee of the protocol rows: `AuftragStatusProtokoll.mitarbeiternr`."),
+    (text, "Bemerkung", "Remark of the protocol rows: `AuftragStatusProtokoll.bemerkung`."),
+    (set_order_status_nr, "Auftragstatusnummer zum Setzen",
+     "Status to set "
+     "(`AuftragStatusZuordnung.AuftragStatusNr`); it becomes the order's current status "
+     "`auftrag.AuftragStatusNr`."),
+    (delete_order_status_nr, "Auftragstatusnummer zum Löschen", "Status mark to remove from `AuftragStatusZuordnung`."))
 
 // POST /update_order_status: the marks (AuftragStatusZuordnung), one protocol row per removal and
 // per setting (AuftragStatusProtokoll) and, for a setting, the order's current status (auftrag),

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -12,31 +13,15 @@ namespace {
 
 // The UPDATE of the process with the change stamp and every member sent.
 sql::Statement process_update(const UpdateProcessRequest& r, const std::string& change_time) {
-    sql::Statement update{
-        "UPDATE Vorgang SET UpdDatum = ?, MitarbeiterNrUpd = " + std::to_string(r.logged_in_employee_nr),
-        {change_time}};
-    const auto number = [&](const char* column, const std::optional<std::uint32_t>& value) {
-        if (value) update.text += std::string(", ") + column + " = " + std::to_string(*value);
-    };
-    const auto text = [&](const char* column, const std::optional<std::string>& value) {
-        if (!value) return;
-        update.text += std::string(", ") + column + " = ?";
-        update.params.emplace_back(*value);
-    };
-    number("KlassifizierungId", r.classification);
-    number("MitarbeiterNr", r.employee_nr);
-    text("Problem", r.problem);
-    text("Vereinbarung", r.agreement);
-    text("Datum", r.date);
-    number("InternerVermittler", r.internal_intermediary);
-    text("Kundentermin", r.customer_appointment);
-    text("KundenTermin_bis", r.customer_appointment_to);
-    number("VOSteuerNr", r.vo_control_number);
-    number("versorgungsartnr", r.supply_type_number);
-    text("Fremdreferenz", r.external_reference);
-    number("FilialeNr", r.branch_nr);
-    update.text += " WHERE VorgangNr = " + std::to_string(r.process_nr);
-    return update;
+    sql::Columns set;
+    set.text("UpdDatum", change_time).number("MitarbeiterNrUpd", r.logged_in_employee_nr);
+    set.number("KlassifizierungId", r.classification).number("MitarbeiterNr", r.employee_nr);
+    set.text("Problem", r.problem).text("Vereinbarung", r.agreement).text("Datum", r.date);
+    set.number("InternerVermittler", r.internal_intermediary);
+    set.text("Kundentermin", r.customer_appointment).text("KundenTermin_bis", r.customer_appointment_to);
+    set.number("VOSteuerNr", r.vo_control_number).number("versorgungsartnr", r.supply_type_number);
+    set.text("Fremdreferenz", r.external_reference).number("FilialeNr", r.branch_nr);
+    return std::move(set).update("Vorgang", "VorgangNr = " + std::to_string(r.process_nr));
 }
 
 // The process is read (the old classification) and written back with its protocol row under the

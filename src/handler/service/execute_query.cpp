@@ -10,7 +10,7 @@ Result<QueryResults> execute_query(std::string_view body) {
     QueryResults results;
     for (std::string_view statement : query::split_statements(body)) {
         logger->info("Executing SQL: {}", statement);
-        ASSIGN_OR_RETURN(auto rows, sql::run(sql::Statement{std::string(statement)}));
+        ASSIGN_OR_RETURN(auto rows, sql::run_on_own_connection(sql::Statement{std::string(statement)}));
         query::apply_value_text(rows);
         results.push_back(std::move(rows));
     }

@@ -162,6 +162,49 @@ TEST(AdminAddress, AnswersLiveReadyAndMetricsWithGetAndHeadOnly) {
     EXPECT_EQ(admin.service->wait_exit(), 0);
 }
 
+// The document of the interface, its servers' defaults the running service's addresses, and the
+// page on it with its files; other paths below /docs are not there.
+TEST(AdminAddress, ServesTheDocumentWithTheServicesAddressesAndThePage) {
+    AdminService admin;
+    auto document = admin.admin("GET", "/openapi.json");
+    EXPECT_EQ(document.status, 200);
+    EXPECT_EQ(document.header("content-type"), "application/json");
+    auto printed = run_program(admin.service->dir(), {"--openapi"});
+    ASSERT_EQ(printed.status, 0);
+    // The same document but for the defaults of the servers' variables.
+    auto with_ports = printed.output;
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        auto at = with_ports.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        with_ports.replace(at, from.size(), to);
+    };
+    replace("\"default\": \"8080\"", "\"default\": \"" + std::to_string(admin.service->port()) + "\"");
+    for (std::size_t at; (at = with_ports.find("\"default\": \"8081\"")) != std::string::npos;)
+        with_ports.replace(at, 17, "\"default\": \"" + std::to_string(admin.admin_port) + "\"");
+    EXPECT_EQ(document.body, with_ports);
+
+    const struct {
+        const char* path;
+        const char* content_type;
+        const char* contains;
+    } files[] = {
+        {"/docs", "text/html; charset=utf-8", "<div id=\"swagger-ui\"></div>"},
+        {"/docs/docs.js", "text/javascript; charset=utf-8", "url: \"/openapi.json\""},
+        {"/docs/swagger-ui-bundle.js", "text/javascript; charset=utf-8", "SwaggerUIBundle"},
+        {"/docs/swagger-ui.css", "text/css; charset=utf-8", ".swagger-ui"},
+        {"/docs/favicon-32x32.png", "image/png", "PNG"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.path);
+        auto reply = admin.admin("GET", f.path);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.header("content-type"), f.content_type);
+        EXPECT_NE(reply.body.find(f.contains), std::string::npos);
+    }
+    EXPECT_EQ(admin.admin("GET", "/docs/index.html").status, 404);
+    EXPECT_EQ(admin.admin("POST", "/docs").status, 405);
+}
+
 TEST(AdminAddress, WithoutItNothingMoreListensAndConfigJsonStaysAsItWas) {
     std::string written;
     {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../write_guarantees.hpp"
 #include "aid_tables.hpp"
 
 namespace tessaro::test {
@@ -64,16 +65,20 @@ TEST_F(AidMasterData, InsertRmOnAnEmptyRangeIsAidOne) {
 }
 
 TEST_F(AidMasterData, ParallelInsertsDrawDistinctNumbers) {
-    const auto replies = post_in_parallel(service, "/insert_rm", "{" + full_aid + "}", 8);
+    const auto outcome =
+        check_writers_case({"insert_rm",
+                            "",
+                            [](int, int) {
+                                return WriterRequest{"/insert_rm", "{" + full_aid + "}"};
+                            },
+                            {"SELECT Wert FROM Nummernkreise WHERE Bez = 'REHAMITTEL'",
+                             "SELECT COUNT(*) FROM Rehamittel WHERE KURZBEZEICHNUNG = 'Rollator Neu'"}},
+                           {.services = 1, .clients_per_service = 8, .rounds = 1}, &service);
     std::vector<unsigned long> numbers;
-    for (const auto& reply : replies) {
-        EXPECT_EQ(reply.status, 200) << reply.body;
-        for (auto n : numbers_of("data", reply.body)) numbers.push_back(n);
-    }
-    std::ranges::sort(numbers);
+    for (const auto& answer : outcome.answers)
+        for (auto n : numbers_of("data", answer)) numbers.push_back(n);
     EXPECT_EQ(numbers, (std::vector<unsigned long>{4712, 4713, 4714, 4715, 4716, 4717, 4718, 4719}));
-    EXPECT_EQ(range(service), "4719");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Rehamittel WHERE KURZBEZEICHNUNG = 'Rollator Neu'"), "8");
+    EXPECT_EQ(outcome.state, (std::vector<Rows>{{{"4719"}}, {{"8"}}}));
 }
 
 TEST_F(AidMasterData, InsertRmFailuresWriteNothing) {
@@ -92,9 +97,6 @@ TEST_F(AidMasterData, InsertRmFailuresWriteNothing) {
          "Nummernkreis REHAMITTEL nicht gefunden"},
         {"number range exhausted", "UPDATE Nummernkreise SET Wert = 4294967295 WHERE Bez = 'REHAMITTEL'", aid, 500,
          "Nummernkreis REHAMITTEL ist erschöpft"},
-        {"advancing the range refused",
-         "CREATE TRIGGER refuse BEFORE UPDATE ON Nummernkreise BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END", aid, 500,
-         "State: "},
         {"status missing", "", R"({"product_group_number":"12"})", 400, "missing field `status`"},
     };
     for (const auto& c : cases) {
@@ -108,7 +110,6 @@ TEST_F(AidMasterData, InsertRmFailuresWriteNothing) {
         EXPECT_EQ(reply.status, c.status);
         EXPECT_TRUE(reply.body.starts_with(failure_start(c.message))) << reply.body;
         EXPECT_EQ(aid_tables(service.database()), before);
-        execute("DROP TRIGGER IF EXISTS refuse");
     }
 }
 
@@ -155,12 +156,6 @@ TEST_F(AidMasterData, UpdateRmFailuresWriteNothing) {
     };
     const auto before = aid_tables(service.database());
     check_cases(service, "/update_rm", cases);
-    EXPECT_EQ(aid_tables(service.database()), before);
-
-    execute("CREATE TRIGGER refuse BEFORE UPDATE ON Rehamittel BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END");
-    auto reply = call("/update_rm", "{" + full_aid + R"(,"reha_nr":4701})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(failure_start("State: "))) << reply.body;
     EXPECT_EQ(aid_tables(service.database()), before);
 }
 

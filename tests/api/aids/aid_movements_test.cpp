@@ -54,14 +54,6 @@ TEST_F(AidMovements, RelocationFailuresWriteNothing) {
     const auto before = aid_tables(service.database());
     check_cases(service, "/insert_rm_movement", cases);
     EXPECT_EQ(aid_tables(service.database()), before);
-
-    execute("CREATE TRIGGER refuse BEFORE INSERT ON REHABEWEGUNGEN BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END");
-    auto reply =
-        call("/insert_rm_movement",
-             R"({"reha_nr":4705,"employee_number":3,"storage_place_number_from":2,"storage_place_number_to":3})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(failure_start("State: "))) << reply.body;
-    EXPECT_EQ(aid_tables(service.database()), before);
 }
 
 TEST_F(AidMovements, ReturnMarksTheCasesAidAndJournalsIt) {
@@ -94,13 +86,6 @@ TEST_F(AidMovements, ReturnFailuresWriteNothing) {
     };
     const auto before = aid_tables(service.database());
     check_cases(service, "/return_rm", cases);
-    EXPECT_EQ(aid_tables(service.database()), before);
-
-    // The journal row is refused after the status was set: the status goes too.
-    execute("CREATE TRIGGER refuse BEFORE INSERT ON REHABEWEGUNGEN BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END");
-    auto reply = call("/return_rm", R"({"fall_v_nr":1230,"employee_number":3,"order_nr":30001})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(failure_start("State: "))) << reply.body;
     EXPECT_EQ(aid_tables(service.database()), before);
 }
 

@@ -132,15 +132,27 @@ TEST_F(UpdateRmAuftrag, BindsTheAidAndMarksRentals) {
     EXPECT_EQ(scalar("SELECT RehaNr FROM Auftragsposition WHERE AuftragNr = 30001 AND AUPosition = 1"), "4707");
 }
 
-TEST_F(UpdateRmAuftrag, AFailingSumsUpdateLeavesNothingChanged) {
-    make_order({{"119", "100", "'V'", "0"}, {"50", "42.02", "'V'", "12"}});
-    execute("CREATE TRIGGER fail_sums BEFORE UPDATE ON auftrag BEGIN SELECT RAISE(ABORT, 'sums refused'); END");
-    auto reply = call("/update_rmauftrag", R"({"reha_nr":4702,"order_nr":900,"himi_nr":"x"})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(R"({"success":false,"message":"State: )")) << reply.body;
-    EXPECT_EQ(bindings(), (std::vector<std::vector<std::string>>{{"1", "1", "2", "3", "1", "<null>"},
-                                                                 {"2", "1", "2", "3", "1", "<null>"}}));
-    EXPECT_EQ(scalar("SELECT SumGNetto FROM auftrag WHERE AuftragNr = 900"), "99.0");
+TEST_F(UpdateRmAuftrag, TheCatalogueNumberGoesOnServicePositionsOnly) {
+    // One position for each service code 0 to 13 and one without: the catalogue number goes on
+    // 0, 2, 3, 8 and 9; the rental (12) takes case type 4 and the lock, every other keeps case
+    // type 3 and is unlocked.
+    std::vector<Position> positions;
+    for (int code = 0; code <= 13; ++code) positions.push_back({"1", "1", "'V'", std::to_string(code)});
+    positions.push_back({"1", "1", "'V'", "NULL"});
+    make_order(positions);
+    auto reply = call("/update_rmauftrag", R"({"reha_nr":4703,"order_nr":900,"himi_nr":"18.50.02.0001"})");
+    EXPECT_EQ(reply.body, success_body("null"));
+    std::vector<std::vector<std::string>> expected;
+    for (const int code : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {
+        const bool service = code == 0 || code == 2 || code == 3 || code == 8 || code == 9;
+        expected.push_back({std::to_string(code), service ? "18.50.02.0001" : "<null>", code == 12 ? "4" : "3",
+                            code == 12 ? "1" : "0"});
+    }
+    expected.push_back({"<null>", "<null>", "3", "0"});
+    EXPECT_EQ(query_rows(service.database(),
+                         "SELECT Leistungskennziffer, himi_nr, FallVArtNr, RMSperre FROM Auftragsposition WHERE "
+                         "AuftragNr = 900 ORDER BY LfdNr"),
+              expected);
 }
 
 TEST_F(UpdateRmAuftrag, RefusesAnIncompleteRequest) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../sandbox_routes.hpp"
+#include "../write_guarantees.hpp"
 
 namespace tessaro::test {
 namespace {
@@ -50,13 +51,6 @@ TEST_F(InsertStk, WritesOnePlanEntry) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM RehaSTK WHERE RehaNr = 4703"), "1");
 }
 
-TEST_F(InsertStk, AFailingInsertWritesNothing) {
-    execute("CREATE TRIGGER fail_plan BEFORE INSERT ON RehaSTK BEGIN SELECT RAISE(ABORT, 'plan refused'); END");
-    auto reply = call("/insert_stk", R"({"reha_nr":4702,"stk_type_nr":3})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RehaSTK WHERE RehaNr = 4702"), "0");
-}
-
 using InsertStkHistory = FreshSandbox;
 
 TEST_F(InsertStkHistory, NumbersPerAid) {
@@ -76,23 +70,15 @@ TEST_F(InsertStkHistory, NumbersPerAid) {
 }
 
 TEST_F(InsertStkHistory, ParallelRequestsDrawDistinctNumbers) {
-    std::vector<std::future<Reply>> replies;
-    for (int i = 0; i < 5; ++i)
-        replies.push_back(std::async(
-            std::launch::async, [&] { return call("/insert_stk_history", R"({"reha_nr":4702,"stk_type_nr":1})"); }));
-    for (auto& reply : replies) EXPECT_EQ(reply.get().body, success_body("true"));
-    EXPECT_EQ(query_rows(service.database(), "SELECT LfdNr FROM RehaSTKHistorie WHERE RehaNr = 4702 ORDER BY LfdNr"),
-              (std::vector<std::vector<std::string>>{{"1"}, {"2"}, {"3"}, {"4"}, {"5"}}));
-}
-
-TEST_F(InsertStkHistory, AFailingInsertLeavesNothing) {
-    execute("CREATE TRIGGER fail_history BEFORE INSERT ON RehaSTKHistorie BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/insert_stk_history", R"({"reha_nr":4702,"stk_type_nr":1})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RehaSTKHistorie WHERE RehaNr = 4702"), "0");
-    // The table is unlocked afterwards.
-    execute("DROP TRIGGER fail_history");
-    EXPECT_EQ(call("/insert_stk_history", R"({"reha_nr":4702,"stk_type_nr":1})").body, success_body("true"));
+    const auto outcome =
+        check_writers_case({"insert_stk_history",
+                            "",
+                            [](int, int) {
+                                return WriterRequest{"/insert_stk_history", R"({"reha_nr":4702,"stk_type_nr":1})"};
+                            },
+                            {"SELECT LfdNr FROM RehaSTKHistorie WHERE RehaNr = 4702 ORDER BY LfdNr"}},
+                           {.services = 1, .clients_per_service = 5, .rounds = 1}, &service);
+    EXPECT_EQ(outcome.state.at(0), (Rows{{"1"}, {"2"}, {"3"}, {"4"}, {"5"}}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../write_guarantees.hpp"
 #include "aid_tables.hpp"
 
 namespace tessaro::test {
@@ -36,15 +37,18 @@ TEST_F(SupplyCases, InsertFallIntoAnEmptyTableIsCaseOne) {
 }
 
 TEST_F(SupplyCases, ParallelInsertFallsDrawConsecutiveNumbers) {
-    const auto replies = post_in_parallel(service, "/insert_fall", fall_body, 8);
+    const auto outcome = check_writers_case({"insert_fall",
+                                             "",
+                                             [](int, int) {
+                                                 return WriterRequest{"/insert_fall", fall_body};
+                                             },
+                                             {"SELECT COUNT(*), MAX(FallVNr) FROM Fallversorgung"}},
+                                            {.services = 1, .clients_per_service = 8, .rounds = 1}, &service);
     std::vector<unsigned long> numbers;
-    for (const auto& reply : replies) {
-        EXPECT_EQ(reply.status, 200) << reply.body;
-        for (auto n : numbers_of("data", reply.body)) numbers.push_back(n);
-    }
-    std::ranges::sort(numbers);
+    for (const auto& answer : outcome.answers)
+        for (auto n : numbers_of("data", answer)) numbers.push_back(n);
     EXPECT_EQ(numbers, (std::vector<unsigned long>{1235, 1236, 1237, 1238, 1239, 1240, 1241, 1242}));
-    EXPECT_EQ(scalar("SELECT COUNT(*) || ' ' || MAX(FallVNr) FROM Fallversorgung"), "13 1242");
+    EXPECT_EQ(outcome.state.at(0), (Rows{{"13", "1242"}}));
 }
 
 TEST_F(SupplyCases, InsertFallFailuresWriteNothing) {
@@ -56,9 +60,6 @@ TEST_F(SupplyCases, InsertFallFailuresWriteNothing) {
         std::string message_start;
     };
     const std::vector<Failure> cases = {
-        {"the insert fails",
-         "CREATE TRIGGER refuse BEFORE INSERT ON Fallversorgung BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END", fall_body,
-         500, "State: "},
         // The next number would pass the number range: read back, it is refused before the insert.
         {"highest case at the top of the number range", "INSERT INTO Fallversorgung (FallVNr) VALUES (4294967295)",
          fall_body, 500, "Ungültige Zahl"},
@@ -75,7 +76,7 @@ TEST_F(SupplyCases, InsertFallFailuresWriteNothing) {
         EXPECT_EQ(reply.status, c.status);
         EXPECT_TRUE(reply.body.starts_with(failure_start(c.message_start))) << reply.body;
         EXPECT_EQ(aid_tables(service.database()), before);
-        execute("DROP TRIGGER IF EXISTS refuse; DELETE FROM Fallversorgung WHERE FallVNr = 4294967295");
+        execute("DELETE FROM Fallversorgung WHERE FallVNr = 4294967295");
     }
 }
 
@@ -127,22 +128,6 @@ TEST_F(SupplyCases, InsertFallpositionWithoutArticlePositionsWritesNothing) {
         EXPECT_EQ(reply.body, success_body("null"));
     }
     EXPECT_EQ(aid_tables(service.database()), before);
-}
-
-TEST_F(SupplyCases, InsertFallpositionFailingSecondInsertLeavesNoPosition) {
-    execute(
-        "CREATE TRIGGER refuse BEFORE INSERT ON FallVersorgungsPosition WHEN NEW.FallVPosition = 2 "
-        "BEGIN SELECT RAISE(ABORT, 'abgelehnt'); END");
-    const auto before = aid_tables(service.database());
-    auto reply = call("/insert_fallposition", position_body(1233, 30005));
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(failure_start("State: "))) << reply.body;
-    EXPECT_EQ(aid_tables(service.database()), before);
-
-    // Without the fault the same request does the whole work.
-    execute("DROP TRIGGER refuse");
-    EXPECT_EQ(call("/insert_fallposition", position_body(1233, 30005)).body, success_body("null"));
-    EXPECT_EQ(scalar("SELECT group_concat(FallVPosition) FROM FallVersorgungsPosition WHERE FallVNr = 1233"), "1,2,3");
 }
 
 }  // namespace

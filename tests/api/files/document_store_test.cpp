@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../write_guarantees.hpp"
 #include "document_fixture.hpp"
 
 namespace tessaro::test {
@@ -189,19 +190,6 @@ TEST_F(DocumentStore, MissingSettingsWriteNothing) {
     EXPECT_FALSE(fs::exists(documents()));
 }
 
-TEST_F(DocumentStore, FailingInsertLeavesNoRowAndNoFile) {
-    execute("CREATE TRIGGER refuse BEFORE INSERT ON StammdatenDateien BEGIN SELECT RAISE(ABORT, 'kein Platz'); END");
-    auto reply = call("/files/upload", upload_body("a.pdf", "x"));
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(R"({"success":false,"message":"State: )")) << reply.body;
-    EXPECT_NE(reply.body.find("kein Platz"), std::string::npos) << reply.body;
-    EXPECT_EQ(row_count(), "10");
-    EXPECT_FALSE(fs::exists(documents()));
-    // The table is not left locked: the next upload goes through.
-    execute("DROP TRIGGER refuse");
-    EXPECT_EQ(call("/files/upload", upload_body("a.pdf", "x")).body, success_body("12011"));
-}
-
 TEST_F(DocumentStore, BlockedWriteRemovesTheNewRow) {
     // A directory where the file should go: the rename into place fails.
     fs::create_directories(documents() / "stammdat/12/11/a.pdf/inhalt");
@@ -230,6 +218,47 @@ TEST_F(DocumentStore, ReplacedContentIsNeverHalfWritten) {
     EXPECT_EQ(files_below(documents()), std::set<std::string>{"stammdat/12/11/a.pdf"});
 }
 
+// A new content is written beside the old file and renamed over it: a write that fails midway (the
+// service's files limited to 2 MiB, the new content 3 MiB) leaves the old file whole, and no
+// temporary file behind.
+TEST(DocumentReplace, AFailedWriteLeavesTheOldFile) {
+    constexpr unsigned long limit = 2ul << 20;
+    Service service(Service::Options{.file_size_limit = limit});
+    const fs::path documents = service.dir() / "documents";
+    const std::string large(limit + (1ul << 20), 'x');
+    const std::string old = "alter Inhalt";
+    // Old files at the places of the next number (12011), and document 12003 with a large file.
+    fs::create_directories(documents / "stammdat/12/11");
+    fs::create_directories(documents / "stammdat/12/3");
+    write_file(documents / "stammdat/12/11/a.pdf", old);
+    write_file(documents / "stammdat/12/11/Angebot.pdf", old);
+    write_file(documents / "stammdat/12/3/Angebot.pdf", large);
+    const auto files = files_below(documents);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string body;
+    };
+    for (const auto& c : {
+             Case{"upload", "/files/upload",
+                  R"({"identifier":"KUN","int_nr":10001,"employee_number":1,"filename":"a.pdf",)"
+                  R"("description":"Testdokument","base64":")" +
+                      to_base64(large) + R"("})"},
+             Case{"copy", "/files/copy", R"({"filter":{"file_nr":12003},"copy":true,"new_file":{}})"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const Reply reply = post(service, c.path, c.body);
+        EXPECT_EQ(reply.status, 500);
+        EXPECT_EQ(reply.body, failure_body("File too large (os error 27)"));
+        // (not EXPECT_EQ: a failure would print megabytes)
+        EXPECT_TRUE(read_file(documents / "stammdat/12/11/a.pdf") == old);
+        EXPECT_TRUE(read_file(documents / "stammdat/12/11/Angebot.pdf") == old);
+        EXPECT_EQ(files_below(documents), files);
+        EXPECT_EQ(scalar(service.database(), "SELECT COUNT(*) FROM StammdatenDateien"), "10");
+    }
+    EXPECT_TRUE(read_file(documents / "stammdat/12/3/Angebot.pdf") == large);
+}
+
 TEST_F(DocumentStore, NumberAssignedByTheDatabaseWins) {
     // The database skips numbers: the row gets the predicted number plus 5.
     execute(
@@ -246,23 +275,21 @@ TEST_F(DocumentStore, NumberAssignedByTheDatabaseWins) {
 
 TEST_F(DocumentStore, ParallelUploadsGetTheirOwnNumbers) {
     constexpr int uploads = 16;
-    std::vector<std::future<Reply>> replies;
-    for (int i = 0; i < uploads; ++i)
-        replies.push_back(std::async(std::launch::async, [&, i] {
-            return call("/files/upload", upload_body("datei.txt", "Inhalt " + std::to_string(i)));
-        }));
-    std::set<unsigned long> numbers;
+    const auto outcome = check_writers_case(
+        {"files_upload",
+         "",
+         [](int client, int) {
+             return WriterRequest{"/files/upload", upload_body("datei.txt", "Inhalt " + std::to_string(client))};
+         },
+         {"SELECT COUNT(*), COUNT(DISTINCT StammDatenDateiNr), MIN(StammDatenDateiNr), MAX(StammDatenDateiNr), "
+          "COUNT(DISTINCT SaveDateiname) FROM StammdatenDateien WHERE StammDatenDateiNr > 12010"}},
+        {.services = 1, .clients_per_service = uploads, .rounds = 1}, &service);
+    EXPECT_EQ(outcome.state.at(0), (Rows{{"16", "16", "12011", "12026", "16"}}));
+    // Each number's file holds the content of the upload it answered.
     std::set<std::string> contents;
-    for (int i = 0; i < uploads; ++i) {
-        auto reply = replies[i].get();
-        ASSERT_EQ(reply.status, 200) << reply.body;
-        const auto number = numbers_of("data", reply.body).at(0);
-        numbers.insert(number);
-        contents.insert(read_file(documents() / "stammdat/12" / std::to_string(number % 1000) / "datei.txt"));
-    }
-    EXPECT_EQ(numbers.size(), 16u);
-    EXPECT_EQ(*numbers.begin(), 12011u);
-    EXPECT_EQ(*numbers.rbegin(), 12026u);
+    for (const auto& answer : outcome.answers)
+        for (auto number : numbers_of("data", answer))
+            contents.insert(read_file(documents() / "stammdat/12" / std::to_string(number % 1000) / "datei.txt"));
     EXPECT_EQ(contents.size(), 16u);
     EXPECT_EQ(row_count(), "26");
 }

@@ -132,28 +132,5 @@ TEST_F(FileCopy, BlockedTargetLeavesTheSourceAsItWas) {
     }
 }
 
-TEST_F(FileCopy, FailingStatementsLeaveTheSourceAsItWas) {
-    // The new row cannot be inserted.
-    execute("CREATE TRIGGER refuse BEFORE INSERT ON StammdatenDateien BEGIN SELECT RAISE(ABORT, 'voll'); END");
-    auto reply = call("/files/copy", R"({"filter":{"file_nr":12003},"copy":false,"new_file":{}})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(R"({"success":false,"message":"State: )")) << reply.body;
-    EXPECT_EQ(row_count(), "10");
-    EXPECT_FALSE(fs::exists(documents() / "stammdat/12/11"));
-    execute("DROP TRIGGER refuse");
-
-    // The source row of a move cannot be deleted: the file goes back, the new row goes again.
-    execute(
-        "CREATE TRIGGER keep BEFORE DELETE ON StammdatenDateien WHEN OLD.StammDatenDateiNr = 12003 BEGIN "
-        "SELECT RAISE(ABORT, 'gesperrt'); END");
-    reply = call("/files/copy", R"({"filter":{"file_nr":12003},"copy":false,"new_file":{}})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_NE(reply.body.find("gesperrt"), std::string::npos) << reply.body;
-    EXPECT_EQ(row_count(), "10");
-    EXPECT_EQ(row(12003), "VOR|20001|1|Angebot.pdf|Angebot Rollstuhl|12003.pdf");
-    EXPECT_EQ(read_file(documents() / "stammdat/12/3/Angebot.pdf"), "Inhalt 12003");
-    EXPECT_EQ(files_below(documents() / "stammdat/12/11"), std::set<std::string>{});
-}
-
 }  // namespace
 }  // namespace tessaro::test

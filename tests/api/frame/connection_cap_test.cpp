@@ -23,15 +23,19 @@ TEST(ConnectionCap, CapLeavesRoomForWhatTheProcessHoldsAndRequestsOpen) {
     struct Case {
         std::size_t files, held, reserve;
     };
-    for (auto [files, held, reserve] : {Case{16, 0, 0}, Case{64, 0, 0}, Case{1024, 0, 0}, Case{1048576, 0, 0},
-                                        Case{64, 24, 112}, Case{256, 60, 244}, Case{1024, 60, 244},
-                                        Case{65536, 60, 244}, Case{64, 80, 0}}) {
+    for (auto [files, held, reserve] :
+         {Case{16, 0, 0}, Case{64, 0, 0}, Case{1024, 0, 0}, Case{1048576, 0, 0}, Case{64, 24, 112}, Case{256, 60, 244},
+          Case{1024, 60, 244}, Case{65536, 60, 244}, Case{64, 80, 0}}) {
         SCOPED_TRACE(testing::Message() << files << " files, " << held << " held, " << reserve << " reserved");
         auto cap = http::connection_cap(files, held, reserve);
         std::size_t free = files > held ? files - held : 0;
         EXPECT_GE(cap, std::max<std::size_t>(1, free / 4)) << "a quarter of what is free, at least one";
-        if (free / 4 < free - std::min(free, reserve)) EXPECT_LE(cap, free - reserve) << "the reserve stays free";
-        if (free > 0) EXPECT_LE(cap + cap / 8 + 1, std::max<std::size_t>(free, 2)) << "room below the limit";
+        if (free / 4 < free - std::min(free, reserve)) {
+            EXPECT_LE(cap, free - reserve) << "the reserve stays free";
+        }
+        if (free > 0) {
+            EXPECT_LE(cap + cap / 8 + 1, std::max<std::size_t>(free, 2)) << "room below the limit";
+        }
     }
     EXPECT_EQ(http::connection_cap(1024, 60, 244), 720u);
 }

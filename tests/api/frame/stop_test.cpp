@@ -85,7 +85,8 @@ TEST(Stop, PartialRequestsAreClosedAtTheEndOfTheGracePeriod) {
     const std::string part = "GET /version HTTP/1.1\r\nHost: x\r\n";
     ::send(head, part.data(), part.size(), MSG_NOSIGNAL);
     int body = connect_loopback(server.port());
-    const std::string upload = "POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer t\r\nContent-Length: 9\r\n\r\n{";
+    const std::string upload =
+        "POST /login HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer t\r\nContent-Length: 9\r\n\r\n{";
     ::send(body, upload.data(), upload.size(), MSG_NOSIGNAL);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     auto started = std::chrono::steady_clock::now();

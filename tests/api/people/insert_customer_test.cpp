@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../sandbox_routes.hpp"
+#include "../write_guarantees.hpp"
 
 namespace tessaro::test {
 namespace {
@@ -153,29 +154,28 @@ TEST_F(InsertCustomer, OnlyPLevelIsRequired) {
 
 TEST_F(InsertCustomer, ParallelCreationsGetConsecutiveNumbers) {
     constexpr int count = 32;
-    std::vector<std::string> answers(count);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i)
-        threads.emplace_back([&, i] {
-            answers[i] =
-                call("/insert_customer", R"({"p_level":"1","name1":"Parallel )" + std::to_string(i) + "\"}").body;
-        });
-    for (auto& t : threads) t.join();
-
+    const auto outcome =
+        check_writers_case({"insert_customer",
+                            "",
+                            [](int client, int) {
+                                return WriterRequest{"/insert_customer", R"({"p_level":"1","name1":"Parallel )" +
+                                                                             std::to_string(client) + "\"}"};
+                            },
+                            {"SELECT Wert FROM Nummernkreise WHERE LfdNr = 13",
+                             "SELECT count(*) FROM Kunden WHERE NAME1 LIKE 'Parallel %'",
+                             "SELECT count(DISTINCT PrimaryKey) FROM Protokoll WHERE CAST(PrimaryKey AS INTEGER) > " +
+                                 std::to_string(last_sample_customer)}},
+                           {.services = 1, .clients_per_service = count, .rounds = 1}, &service);
     std::vector<unsigned long> numbers;
-    for (const auto& answer : answers) {
-        ASSERT_TRUE(answer.starts_with(R"({"success":true,"message":null,"data":)")) << answer;
-        numbers.push_back(std::stoul(answer.substr(answer.rfind(':') + 1)));
-    }
+    for (const auto& answer : outcome.answers)
+        for (auto n : numbers_of("data", answer)) numbers.push_back(n);
     std::ranges::sort(numbers);
     std::vector<unsigned long> expected(count);
     for (int i = 0; i < count; ++i) expected[i] = last_sample_customer + 1 + i;
     EXPECT_EQ(numbers, expected);
-    EXPECT_EQ(scalar("SELECT Wert FROM Nummernkreise WHERE LfdNr = 13"), std::to_string(expected.back()));
-    EXPECT_EQ(scalar("SELECT count(*) FROM Kunden WHERE NAME1 LIKE 'Parallel %'"), std::to_string(count));
-    EXPECT_EQ(scalar("SELECT count(DISTINCT PrimaryKey) FROM Protokoll WHERE CAST(PrimaryKey AS INTEGER) > " +
-                     std::to_string(last_sample_customer)),
-              std::to_string(count));
+    EXPECT_EQ(
+        outcome.state,
+        (std::vector<Rows>{{{std::to_string(expected.back())}}, {{std::to_string(count)}}, {{std::to_string(count)}}}));
 }
 
 TEST_F(InsertCustomer, ACounterThatGivesNoNumberStopsBeforeAnyWrite) {
@@ -209,29 +209,6 @@ TEST_F(InsertCustomer, ACounterThatGivesNoNumberStopsBeforeAnyWrite) {
     // The last number of the range is still given out.
     execute("UPDATE Nummernkreise SET Wert = 4294967294 WHERE LfdNr = 13");
     EXPECT_EQ(call("/insert_customer", R"({"p_level":"1"})").body, success_body("4294967295"));
-}
-
-TEST_F(InsertCustomer, AFailingAuditRowLeavesNothingAndTheNumberIsGivenAgain) {
-    const std::string before = state();
-    execute("CREATE TRIGGER refuse BEFORE INSERT ON Protokoll BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/insert_customer", R"({"p_level":"1","name1":"Erster Versuch"})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(R"({"success":false,"message":"State: )")) << reply.body;
-    EXPECT_NE(reply.body.find("refused"), std::string::npos) << reply.body;
-    EXPECT_EQ(state(), before);
-    EXPECT_EQ(scalar("SELECT count(*) FROM Kunden WHERE NAME1 = 'Erster Versuch'"), "0");
-
-    execute("DROP TRIGGER refuse");
-    EXPECT_EQ(call("/insert_customer", R"({"p_level":"1","name1":"Zweiter Versuch"})").body, success_body("10093"));
-    EXPECT_EQ(scalar("SELECT NAME1 FROM Kunden WHERE KundenNr = 10093"), "Zweiter Versuch");
-}
-
-TEST_F(InsertCustomer, AFailingCounterUpdateLeavesNoCustomer) {
-    const std::string before = state();
-    execute("CREATE TRIGGER refuse BEFORE UPDATE ON Nummernkreise BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/insert_customer", R"({"p_level":"1"})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(state(), before);
 }
 
 }  // namespace

@@ -110,13 +110,5 @@ TEST_F(CustomerUpdatePayer, SetsThePayerOfTheCustomer) {
           failure_body("invalid value: integer `-1`, expected u32 at line 1 column 31")}});
 }
 
-TEST_F(CustomerUpdatePayer, AFailingUpdateChangesNothing) {
-    execute("CREATE TRIGGER refuse BEFORE UPDATE ON Kunden BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/customer/update_payer", R"({"customer_nr":10004,"kt_nr":2})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(R"({"success":false,"message":"State: )")) << reply.body;
-    EXPECT_EQ(scalar("SELECT KKNR FROM Kunden WHERE KundenNr = 10004"), "<null>");
-}
-
 }  // namespace
 }  // namespace tessaro::test

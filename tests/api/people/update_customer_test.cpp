@@ -101,15 +101,6 @@ TEST_F(UpdateCustomer, UnknownCustomerWritesNothing) {
     EXPECT_EQ(all_customers(), before);
 }
 
-TEST_F(UpdateCustomer, AFailingUpdateChangesNothing) {
-    const Rows before = all_customers();
-    execute("CREATE TRIGGER refuse BEFORE UPDATE ON Kunden BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/update_customer", R"({"customer_nr":10001,"name2":"Neu","iban":"DE11"})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(R"({"success":false,"message":"State: )")) << reply.body;
-    EXPECT_EQ(all_customers(), before);
-}
-
 using UpdatePaymentExemption = UpdateCustomer;
 
 TEST_F(UpdatePaymentExemption, SetsTheThreeColumns) {
@@ -137,17 +128,6 @@ TEST_F(UpdatePaymentExemption, SetsTheThreeColumns) {
                  {"member null", R"({"customer_number":10004,"payment_exemption":null)", 400,
                   failure_body("invalid type: null, expected a string at line 1 column 49")}});
     EXPECT_EQ(all_customers(), expected);
-}
-
-TEST_F(UpdatePaymentExemption, AFailingUpdateChangesNothing) {
-    const Rows before = all_customers();
-    execute("CREATE TRIGGER refuse BEFORE UPDATE ON Kunden BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/update_customer_payment_exemption",
-                      R"({"customer_number":10004,"payment_exemption":"J","payment_exemption_from":"a",)"
-                      R"("payment_exemption_to":"b"})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(R"({"success":false,"message":"State: )")) << reply.body;
-    EXPECT_EQ(all_customers(), before);
 }
 
 class UpdateCustomerKey : public FreshSandbox {
@@ -186,16 +166,6 @@ TEST_F(UpdateCustomerKey, AddsAndRemovesAssignments) {
                  {"delete as a number", R"({"customer_number":10004,"customer_key_nr":1,"delete":1})", 400,
                   failure_body("invalid type: integer `1`, expected a boolean at line 1 column 55")}});
     EXPECT_EQ(keys(10004), "5");
-}
-
-TEST_F(UpdateCustomerKey, AFailingWriteChangesNothing) {
-    execute(
-        "CREATE TRIGGER refuse_insert BEFORE INSERT ON ZKdKundenSchluessel BEGIN SELECT RAISE(ABORT, 'no'); END;"
-        "CREATE TRIGGER refuse_delete BEFORE DELETE ON ZKdKundenSchluessel BEGIN SELECT RAISE(ABORT, 'no'); END");
-    EXPECT_EQ(call("/update_customer_key", body(10004, 1, false)).status, 500);
-    EXPECT_EQ(call("/update_customer_key", body(10001, 1, true)).status, 500);
-    EXPECT_EQ(keys(10004), "");
-    EXPECT_EQ(keys(10001), "1,2");
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 // meet one refusal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../sandbox_routes.hpp"
+#include "../write_guarantees.hpp"
 
 namespace tessaro::test {
 namespace {
@@ -159,74 +160,47 @@ TEST_F(BookMaterialPosition, BooksOnTheBranchThatKeepsTheStock) {
     EXPECT_EQ(scalar(stock_of(1, 1)), "12.0/0.0");
 }
 
-TEST_F(BookMaterialPosition, FailureMidwayWritesNothing) {
-    const auto before = state_of(service);
-    struct Case {
-        const char* name;
-        std::string trigger;
-    };
-    for (const auto& c :
-         {Case{"movement",
-               "CREATE TRIGGER t BEFORE INSERT ON ArtikelBewegung BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"},
-          Case{"mark", "CREATE TRIGGER t BEFORE UPDATE ON AuftragPosWW BEGIN SELECT RAISE(ABORT, 'gesperrt'); END"}}) {
-        SCOPED_TRACE(c.name);
-        execute(c.trigger);
-        auto reply = call("/book_material_position", booking(1, true));
-        EXPECT_EQ(reply.status, 500);
-        EXPECT_NE(reply.body.find("gesperrt"), std::string::npos) << reply.body;
-        EXPECT_EQ(state_of(service), before);
-        execute("DROP TRIGGER t");
-    }
-    // Nothing was left half done: the booking goes through once the database lets it.
-    auto reply = call("/book_material_position", booking(1, true));
-    EXPECT_EQ(reply.body, success_body("true"));
-    EXPECT_EQ(scalar(stock_of(1, 1)), "7.0/5.0");
-}
-
 TEST_F(BookMaterialPosition, ParallelBookingsOfOneEntryBookItOnce) {
-    std::vector<std::thread> clients;
-    std::vector<Reply> replies(5);
-    for (auto& reply : replies)
-        clients.emplace_back([&] { reply = call("/book_material_position", booking(1, true)); });
-    for (auto& client : clients) client.join();
-    int booked = 0;
-    for (const auto& reply : replies) {
-        if (reply.body == success_body("true"))
-            ++booked;
-        else
-            EXPECT_EQ(reply.body, failure_body("Der Artikel ist bereits gebucht"));
-    }
-    EXPECT_EQ(booked, 1);
-    EXPECT_EQ(scalar(stock_of(1, 1)), "7.0/5.0");
-    EXPECT_EQ(scalar("SELECT count(*) FROM ArtikelBewegung"), "2");
+    // Whichever comes first books it; the others are refused.
+    const std::string booked = "200 " + success_body("true");
+    const std::string refused = "500 " + failure_body("Der Artikel ist bereits gebucht");
+    const auto outcome = check_writers_case({"book_material_position",
+                                             "",
+                                             [](int, int) {
+                                                 return WriterRequest{"/book_material_position", booking(1, true)};
+                                             },
+                                             {stock_of(1, 1), "SELECT count(*) FROM ArtikelBewegung"},
+                                             {booked, refused}},
+                                            {.services = 1, .clients_per_service = 5, .rounds = 1}, &service);
+    EXPECT_EQ(std::ranges::count(outcome.answers, booked), 1);
+    EXPECT_EQ(outcome.state, (std::vector<Rows>{{{"7.0/5.0"}}, {{"2"}}}));
 }
 
 TEST_F(BookMaterialPosition, ParallelBookingsOnOneStockRowAddUp) {
     // Ten entries of article 1 in branch 1, one piece each: seven to book, three to take back.
-    execute(
-        "UPDATE ArtikelFiliale SET Lagerbestand = 10, AuftragsBestand = 5 WHERE FilialeNr = 1 AND IntArtikelNr = 1");
+    std::string setup =
+        "UPDATE ArtikelFiliale SET Lagerbestand = 10, AuftragsBestand = 5 WHERE FilialeNr = 1 AND IntArtikelNr = 1;";
     for (unsigned id = 100; id < 110; ++id)
-        execute(
+        setup +=
             "INSERT INTO AuftragPosWW (Id, AuftragNr, IntArtikelNr, LfdNr, AUPosition, MengeGeliefert, FilialeNr, "
             "Auftragsbestand_flg) VALUES (" +
-            std::to_string(id) + ", 30001, 1, " + std::to_string(id) + ", 1, 1, 1, " + (id < 107 ? "0" : "1") + ")");
-    std::vector<std::thread> clients;
-    std::vector<Reply> replies(10);
-    for (unsigned i = 0; i < replies.size(); ++i)
-        clients.emplace_back([&, i] { replies[i] = call("/book_material_position", booking(100 + i, i < 7)); });
-    for (auto& client : clients) client.join();
-    for (const auto& reply : replies) EXPECT_EQ(reply.body, success_body("true"));
-
+            std::to_string(id) + ", 30001, 1, " + std::to_string(id) + ", 1, 1, 1, " + (id < 107 ? "0" : "1") + ");";
+    const auto outcome = check_writers_case(
+        {"book_material_position",
+         setup,
+         [](int client, int) {
+             return WriterRequest{"/book_material_position", booking(100 + static_cast<unsigned>(client), client < 7)};
+         },
+         {stock_of(1, 1),
+          "SELECT group_concat(Auftragsbestand_flg, '') FROM (SELECT Auftragsbestand_flg FROM AuftragPosWW WHERE Id "
+          ">= 100 ORDER BY Id)",
+          "SELECT count(*) FROM ArtikelBewegung WHERE BewegungBelegNr = 30001",
+          // each movement starts from the level the one before it left
+          "SELECT count(*) FROM ArtikelBewegung a JOIN ArtikelBewegung b ON b.rowid = a.rowid + 1 WHERE "
+          "a.BewegungBelegNr = 30001 AND b.LagerbestandAlt = a.LagerbestandNeu"}},
+        {.services = 1, .clients_per_service = 10, .rounds = 1}, &service);
     // 10 - 7 + 3 and 5 + 7 - 3, in any order of the requests.
-    EXPECT_EQ(scalar(stock_of(1, 1)), "6.0/9.0");
-    EXPECT_EQ(scalar("SELECT group_concat(Auftragsbestand_flg, '') FROM (SELECT Auftragsbestand_flg FROM "
-                     "AuftragPosWW WHERE Id >= 100 ORDER BY Id)"),
-              "1111111000");
-    EXPECT_EQ(scalar("SELECT count(*) FROM ArtikelBewegung WHERE BewegungBelegNr = 30001"), "10");
-    // Each movement starts from the level the one before it left.
-    EXPECT_EQ(scalar("SELECT count(*) FROM ArtikelBewegung a JOIN ArtikelBewegung b ON b.rowid = a.rowid + 1 "
-                     "WHERE a.BewegungBelegNr = 30001 AND b.LagerbestandAlt = a.LagerbestandNeu"),
-              "9");
+    EXPECT_EQ(outcome.state, (std::vector<Rows>{{{"6.0/9.0"}}, {{"1111111000"}}, {{"10"}}, {{"9"}}}));
 }
 
 }  // namespace

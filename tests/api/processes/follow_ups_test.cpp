@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../sandbox_routes.hpp"
+#include "../write_guarantees.hpp"
 
 namespace tessaro::test {
 namespace {
@@ -64,26 +65,16 @@ TEST_F(InsertWv, AMemberWithoutNumberIsRefusedBeforeAnyWrite) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM Wiedervorlagen WHERE SatzNr = 30001"), "0");
 }
 
-TEST_F(InsertWv, AFailingMemberInsertLeavesNothing) {
-    execute(
-        "CREATE TRIGGER fail_member BEFORE INSERT ON Wiedervorlagen WHEN NEW.MitarbeiterNr = 5 "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/insert_wv", wv_body(R"(,"to_wv_group_number":1)"));
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(scalar("SELECT MAX(WVZusatzNr) FROM WVZusatz"), "57");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Wiedervorlagen WHERE SatzNr = 30001"), "0");
-}
-
 TEST_F(InsertWv, ParallelGroupsGetDistinctNumbers) {
-    std::vector<std::future<Reply>> replies;
-    for (int i = 0; i < 5; ++i)
-        replies.push_back(
-            std::async(std::launch::async, [&] { return call("/insert_wv", wv_body(R"(,"to_wv_group_number":2)")); }));
-    for (auto& reply : replies) EXPECT_EQ(reply.get().body, success_body("true"));
-    EXPECT_EQ(query_rows(service.database(),
-                         "SELECT WVZusatzNr, COUNT(*) FROM Wiedervorlagen WHERE SatzNr = 30001 "
-                         "GROUP BY WVZusatzNr ORDER BY 1"),
-              (Rows{{"58", "2"}, {"59", "2"}, {"60", "2"}, {"61", "2"}, {"62", "2"}}));
+    const auto outcome = check_writers_case(
+        {"insert_wv",
+         "",
+         [](int, int) {
+             return WriterRequest{"/insert_wv", wv_body(R"(,"to_wv_group_number":2)")};
+         },
+         {"SELECT WVZusatzNr, COUNT(*) FROM Wiedervorlagen WHERE SatzNr = 30001 GROUP BY WVZusatzNr ORDER BY 1"}},
+        {.services = 1, .clients_per_service = 5, .rounds = 1}, &service);
+    EXPECT_EQ(outcome.state.at(0), (Rows{{"58", "2"}, {"59", "2"}, {"60", "2"}, {"61", "2"}, {"62", "2"}}));
 }
 
 TEST_F(InsertWv, RefusesAnIncompleteRequest) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../sandbox_routes.hpp"
+#include "../write_guarantees.hpp"
 
 namespace tessaro::test {
 namespace {
@@ -78,27 +79,18 @@ TEST_F(MaterialList, InsertRefusesAPriceOutsideSinglePrecision) {
     EXPECT_EQ(scalar("SELECT AuPosWWLfdNrMax FROM auftrag WHERE AuftragNr = 30001"), "<null>");
 }
 
-TEST_F(MaterialList, InsertFailingLateLeavesNoEntry) {
-    execute("CREATE TRIGGER no_max BEFORE UPDATE ON auftrag BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
-    auto reply = call("/insert_material_list_position", insert(30006));
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_NE(reply.body.find("gesperrt"), std::string::npos) << reply.body;
-    EXPECT_EQ(scalar("SELECT count(*) FROM AuftragPosWW WHERE AuftragNr = 30006"), "4");
-    EXPECT_EQ(scalar("SELECT AuPosWWLfdNrMax FROM auftrag WHERE AuftragNr = 30006"), "4");
-}
-
 TEST_F(MaterialList, ParallelInsertsGetDistinctRunningNumbers) {
-    std::vector<std::thread> clients;
-    std::vector<Reply> replies(8);
-    for (unsigned i = 0; i < replies.size(); ++i)
-        clients.emplace_back([&, i] { replies[i] = call("/insert_material_list_position", insert(30001)); });
-    for (auto& client : clients) client.join();
-    for (const auto& reply : replies) EXPECT_EQ(reply.body, success_body("true"));
-    EXPECT_EQ(scalar("SELECT group_concat(n) FROM (SELECT LfdNr n FROM AuftragPosWW WHERE AuftragNr = 30001 "
-                     "ORDER BY n)"),
-              "1,2,3,4,5,6,7,8");
-    EXPECT_EQ(scalar("SELECT count(*) FROM AuftragPosWW WHERE AuftragNr = 30001 AND LfdNrWW = LfdNr"), "8");
-    EXPECT_EQ(scalar("SELECT AuPosWWLfdNrMax FROM auftrag WHERE AuftragNr = 30001"), "8");
+    const auto outcome = check_writers_case(
+        {"insert_material_list_position",
+         "",
+         [](int, int) {
+             return WriterRequest{"/insert_material_list_position", insert(30001)};
+         },
+         {"SELECT group_concat(n) FROM (SELECT LfdNr n FROM AuftragPosWW WHERE AuftragNr = 30001 ORDER BY n)",
+          "SELECT count(*) FROM AuftragPosWW WHERE AuftragNr = 30001 AND LfdNrWW = LfdNr",
+          "SELECT AuPosWWLfdNrMax FROM auftrag WHERE AuftragNr = 30001"}},
+        {.services = 1, .clients_per_service = 8, .rounds = 1}, &service);
+    EXPECT_EQ(outcome.state, (std::vector<Rows>{{{"1,2,3,4,5,6,7,8"}}, {{"8"}}, {{"8"}}}));
 }
 
 TEST_F(MaterialList, UpdateChangesThePresentMembersOnly) {
@@ -166,12 +158,6 @@ TEST_F(MaterialList, UpdateFailingLeavesTheEntry) {
                  {"amount negative", R"({"id":1,"amount":-1})", 400,
                   R"({"success":false,"message":"invalid value: integer `-1`, expected u32)", true}});
     EXPECT_EQ(query_rows(service.database(), entry1), before);
-
-    execute("CREATE TRIGGER no_change BEFORE UPDATE ON AuftragPosWW BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
-    auto reply = call("/update_material_list_position", R"({"id":1,"amount":9,"remark":"x"})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_NE(reply.body.find("gesperrt"), std::string::npos) << reply.body;
-    EXPECT_EQ(query_rows(service.database(), entry1), before);
 }
 
 TEST_F(MaterialList, DeleteRemovesTheEntry) {
@@ -181,13 +167,6 @@ TEST_F(MaterialList, DeleteRemovesTheEntry) {
                  {"id as text", R"({"id":"1"})", 400,
                   R"({"success":false,"message":"invalid type: string \"1\", expected u32)", true}});
     EXPECT_EQ(scalar("SELECT group_concat(Id) FROM AuftragPosWW WHERE AuftragNr = 30006"), "2,3,4");
-}
-
-TEST_F(MaterialList, DeleteFailingLeavesTheEntry) {
-    execute("CREATE TRIGGER no_delete BEFORE DELETE ON AuftragPosWW BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
-    auto reply = call("/delete_material_list_position", R"({"id":1})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(scalar("SELECT count(*) FROM AuftragPosWW WHERE Id = 1"), "1");
 }
 
 }  // namespace

@@ -48,19 +48,6 @@ TEST_F(UpdateOrderPosition, AnUnknownArticleChangesNothing) {
     EXPECT_EQ(texts(30002), before);
 }
 
-TEST_F(UpdateOrderPosition, AFailingSecondUpdateChangesNothing) {
-    const Rows before = texts(30002);
-    execute(
-        "CREATE TRIGGER fail_second BEFORE UPDATE ON Auftragsposition WHEN OLD.AUPosition = 2 "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/update_order_position",
-                      R"({"order_nr":30002,"updates":[)"
-                      R"({"order_position":1,"int_article_nr":1,"parameter":"rot","parameter_text":"Farbe:"},)"
-                      R"({"order_position":2,"int_article_nr":1,"parameter":"blau","parameter_text":"Farbe:"}]})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(texts(30002), before);
-}
-
 using UpdatePlaceOfApplication = OrderPositions;
 
 TEST_F(UpdatePlaceOfApplication, SetsAndClears) {
@@ -76,17 +63,6 @@ TEST_F(UpdatePlaceOfApplication, SetsAndClears) {
                  R"({"order_nr":30002,"updates":[{"order_position":1,"identifier":"x'); DROP TABLE auftrag; --"}]})");
     EXPECT_EQ(reply.body, success_body("true"));
     EXPECT_EQ(texts(30002).at(0).at(3), "x'); DROP TABLE auftrag; --");
-}
-
-TEST_F(UpdatePlaceOfApplication, AFailingSecondUpdateChangesNothing) {
-    execute(
-        "CREATE TRIGGER fail_second BEFORE UPDATE ON Auftragsposition WHEN OLD.AUPosition = 2 "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/update_place_of_application",
-                      R"({"order_nr":30002,"updates":[{"order_position":1,"identifier":"rechts"},)"
-                      R"({"order_position":2,"identifier":"rechts"}]})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(texts(30002).at(0).at(3), "<null>");
 }
 
 }  // namespace

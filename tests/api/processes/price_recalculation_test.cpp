@@ -103,15 +103,6 @@ TEST_F(RecalculateStatutoryExtraPayment, ASecondRunTakesTheBearersFromTheFirstRu
     EXPECT_EQ(copayments(), (Rows{{"5.0", "4.67", "15.0", "14.02", "1"}, {"0.0", "0.0", "60.0", "56.07", "0"}}));
 }
 
-TEST_F(RecalculateStatutoryExtraPayment, AFailingTotalsUpdateChangesNothing) {
-    make_order({{"119.00", "19", "1", "'V'"}, {"53.50", "7", "0", "'H'"}});
-    const Rows before = copayments();
-    execute("CREATE TRIGGER fail_totals BEFORE UPDATE ON auftrag BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/recalculate_statutory_extra_payment", R"({"order_nr":900})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(copayments(), before);
-}
-
 TEST_F(RecalculateStatutoryExtraPayment, APositionWithoutNumberIsRefusedBeforeAnyWrite) {
     make_order({{"119.00", "19", "1", "'V'"}});
     execute("INSERT INTO Auftragsposition (AuftragNr, AUPosition, LfdNr, GPreisBrutto) VALUES (900, NULL, 2, 5)");
@@ -140,6 +131,32 @@ TEST_F(CalculatePrivatePosition, KeepsThePriceOnlyInThePrivateColumns) {
               (std::vector<std::string>{"15.5", "16.59", "1.09", "0.0", "15.5", "0.0", "16.59", "0.0", "0.0", "26.2"}));
 }
 
+TEST_F(CalculatePrivatePosition, ThePriceGoesIntoEveryPrivateColumnInShortestForm) {
+    // Prices whose shortest form differs from two decimals and from six: each of the four
+    // columns, the E-columns among them, gets the same shortest digits.
+    struct Case {
+        const char* price;  // as sent
+        const char* form;   // shortest form of the single-precision value
+    };
+    for (const auto& c : {Case{"12.345", "12.345"}, Case{"0.005", "0.005"}, Case{"0.1", "0.1"},
+                          Case{"1234567", "1234567"}, Case{"49.9", "49.9"}, Case{"-2.5", "-2.5"}}) {
+        SCOPED_TRACE(c.price);
+        auto reply =
+            call("/calculate_private_position",
+                 std::string(R"({"order_nr":30004,"updates":[{"position":1,"private_price":)") + c.price + "}]}");
+        EXPECT_EQ(reply.body, success_body("true"));
+        const std::string statement = std::string("SQL: UPDATE AuftragsPosition SET WirtZuzahlung=") + c.form +
+                                      ", EWirtZuzahlung=" + c.form + ", WirtZuzahlungVorb=" + c.form +
+                                      ", EWirtZuzahlungVorb=" + c.form + ",EPreisBrutto=0,";
+        EXPECT_TRUE(service.wait_for_log(statement)) << statement;
+        const std::string stored = scalar("SELECT CAST(" + std::string(c.form) + " AS REAL)");
+        EXPECT_EQ(query_rows(service.database(),
+                             "SELECT WirtZuzahlung, EWirtZuzahlung, WirtZuzahlungVorb, EWirtZuzahlungVorb FROM "
+                             "Auftragsposition WHERE AuftragNr = 30004 AND AUPosition = 1"),
+                  (Rows{{stored, stored, stored, stored}}));
+    }
+}
+
 TEST_F(CalculatePrivatePosition, TotalsRoundedToCentsAsEverywhere) {
     // 2.675 alone: two decimals of the binary value would be 2.67; rounded to cents it is 2.68.
     execute("INSERT INTO auftrag (AuftragNr) VALUES (900)");
@@ -159,15 +176,6 @@ TEST_F(CalculatePrivatePosition, RefusesAPriceBeyondSinglePrecision) {
                                             R"({"position":1,"private_price":1e39}]})");
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(reply.body, failure_body("Ungültiger Privatpreis für Position 1"));
-    EXPECT_EQ(query_rows(service.database(), "SELECT * FROM Auftragsposition WHERE AuftragNr = 30004"), before);
-}
-
-TEST_F(CalculatePrivatePosition, AFailingTotalsUpdateChangesNothing) {
-    const Rows before = query_rows(service.database(), "SELECT * FROM Auftragsposition WHERE AuftragNr = 30004");
-    execute("CREATE TRIGGER fail_totals BEFORE UPDATE ON auftrag BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply =
-        call("/calculate_private_position", R"({"order_nr":30004,"updates":[{"position":1,"private_price":49.9}]})");
-    EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(query_rows(service.database(), "SELECT * FROM Auftragsposition WHERE AuftragNr = 30004"), before);
 }
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <future>
 #include <string>
 #include <vector>
 
 #include "../sandbox_routes.hpp"
+#include "../write_guarantees.hpp"
 
 namespace tessaro::test {
 namespace {
@@ -41,6 +41,35 @@ TEST_F(InsertProcess, DrawsFromTheBranchRangeWithSwitchOne) {
     EXPECT_EQ(scalar("SELECT Wert FROM Nummernkreise WHERE LfdNr = 1"), global);
 }
 
+// The sandbox's LOCK TABLE holds the whole database, the business database's only the table
+// named: the draw locks the table of the range it reads and advances, as the statements sent show.
+TEST_F(InsertProcess, LocksTheTableOfTheRangeItDrawsFrom) {
+    struct Case {
+        const char* per_branch;  // ProgrammSchalter 1
+        const char* range;       // the table drawn from
+    };
+    for (const auto& c : {Case{"0", "Nummernkreise"}, Case{"1", "FilialNummernkreise"}}) {
+        SCOPED_TRACE(c.range);
+        execute(std::string("UPDATE ProgrammSchalter SET Wert = ") + c.per_branch + " WHERE LfdNr = 1");
+        const std::size_t before = service.statements().size();
+        for (const char* branch : {"1", "2"})
+            EXPECT_EQ(call("/insert_process", std::string(R"({"status_nr":1,"branch_nr":)") + branch + "}").status,
+                      200);
+        ASSERT_TRUE(service.wait_for_log("SQL: COMMIT", c.per_branch[0] == '0' ? 2 : 4));
+        const auto all = service.statements();
+        std::vector<std::string> locks, range_writes;
+        for (auto it = all.begin() + static_cast<std::ptrdiff_t>(before); it != all.end(); ++it) {
+            if (it->starts_with("LOCK TABLE")) locks.push_back(*it);
+            if (it->starts_with("UPDATE [") && !it->starts_with("UPDATE [Vorgang]")) range_writes.push_back(*it);
+        }
+        const std::string lock = std::string("LOCK TABLE ") + c.range + " IN EXCLUSIVE MODE";
+        EXPECT_EQ(locks, (std::vector<std::string>{lock, lock}));
+        ASSERT_EQ(range_writes.size(), 2u);
+        for (const auto& write : range_writes)
+            EXPECT_TRUE(write.starts_with(std::string("UPDATE [") + c.range + "] SET")) << write;
+    }
+}
+
 TEST_F(InsertProcess, RefusesWithoutAUsableRangeBeforeAnyWrite) {
     const std::string processes = scalar("SELECT COUNT(*) FROM Vorgang");
     struct Case {
@@ -71,33 +100,24 @@ TEST_F(InsertProcess, RefusesWithoutAUsableRangeBeforeAnyWrite) {
     }
 }
 
-TEST_F(InsertProcess, AFailingCounterUpdateLeavesNoProcess) {
-    const std::string processes = scalar("SELECT COUNT(*) FROM Vorgang");
-    const std::string last = scalar("SELECT Wert FROM Nummernkreise WHERE LfdNr = 1");
-    execute("CREATE TRIGGER fail_counter BEFORE UPDATE ON Nummernkreise BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/insert_process", R"({"branch_nr":1,"status_nr":1})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Vorgang"), processes);
-    EXPECT_EQ(scalar("SELECT Wert FROM Nummernkreise WHERE LfdNr = 1"), last);
-}
-
 TEST_F(InsertProcess, ParallelRequestsGetDistinctNumbers) {
     const unsigned long last = std::stoul(scalar("SELECT Wert FROM Nummernkreise WHERE LfdNr = 1"));
-    std::vector<std::future<Reply>> replies;
-    for (int i = 0; i < 8; ++i)
-        replies.push_back(std::async(std::launch::async,
-                                     [&] { return call("/insert_process", R"({"branch_nr":1,"status_nr":1})"); }));
+    const auto outcome =
+        check_writers_case({"insert_process",
+                            "",
+                            [](int, int) {
+                                return WriterRequest{"/insert_process", R"({"branch_nr":1,"status_nr":1})"};
+                            },
+                            {"SELECT Wert FROM Nummernkreise WHERE LfdNr = 1"}},
+                           {.services = 1, .clients_per_service = 8, .rounds = 1}, &service);
     std::vector<unsigned long> numbers;
-    for (auto& reply : replies) {
-        const Reply r = reply.get();
-        ASSERT_EQ(r.status, 200) << r.body;
-        numbers.push_back(std::stoul(r.body.substr(r.body.find("\"data\":") + 7)));
-    }
-    std::sort(numbers.begin(), numbers.end());
+    for (const auto& answer : outcome.answers)
+        for (auto n : numbers_of("data", answer)) numbers.push_back(n);
+    std::ranges::sort(numbers);
     std::vector<unsigned long> expected;
     for (unsigned long n = last + 1; n <= last + 8; ++n) expected.push_back(n);
     EXPECT_EQ(numbers, expected);
-    EXPECT_EQ(scalar("SELECT Wert FROM Nummernkreise WHERE LfdNr = 1"), std::to_string(last + 8));
+    EXPECT_EQ(outcome.state.at(0), (Rows{{std::to_string(last + 8)}}));
 }
 
 using UpdateProcess = FreshSandbox;
@@ -146,17 +166,11 @@ TEST_F(UpdateProcess, ProtocolsEveryClassificationSent) {
               "2");
 }
 
-TEST_F(UpdateProcess, UnknownProcessAndFailuresWriteNothing) {
+TEST_F(UpdateProcess, UnknownProcessWritesNothing) {
     auto reply = call("/update_process", R"({"process_nr":99999,"logged_in_employee_nr":7,"classification":5})");
     EXPECT_EQ(reply.status, 500);
     EXPECT_EQ(reply.body, failure_body("Vorgang nicht gefunden"));
-    const std::string protocols = scalar("SELECT COUNT(*) FROM VorgangKlassProt");
-    EXPECT_EQ(protocols, "3");
-
-    execute("CREATE TRIGGER fail_process BEFORE UPDATE ON Vorgang BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    reply = call("/update_process", R"({"process_nr":20003,"logged_in_employee_nr":7,"classification":5})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM VorgangKlassProt"), protocols);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM VorgangKlassProt"), "3");
 }
 
 using UpdateProcessText = FreshSandbox;
@@ -176,25 +190,21 @@ TEST_F(UpdateProcessText, AppendsLines) {
 }
 
 TEST_F(UpdateProcessText, ParallelAppendsAllSurvive) {
-    std::vector<std::future<Reply>> replies;
-    for (int i = 0; i < 10; ++i)
-        replies.push_back(std::async(std::launch::async, [&, i] {
-            return call("/update_process_text",
-                        R"({"process_nr":20003,"logged_in_employee_nr":7,"text":"line )" + std::to_string(i) + "\"}");
-        }));
-    for (auto& reply : replies) EXPECT_EQ(reply.get().body, success_body("true"));
+    // In any order the text is as long and has as many lines.
+    check_writers_case({"update_process_text",
+                        "",
+                        [](int client, int) {
+                            return WriterRequest{"/update_process_text",
+                                                 R"({"process_nr":20003,"logged_in_employee_nr":7,"text":"line )" +
+                                                     std::to_string(client) + "\"}"};
+                        },
+                        {"SELECT length(Zusatztext), length(Zusatztext) - length(replace(Zusatztext, char(10), '')) "
+                         "FROM Vorgang WHERE VorgangNr = 20003"}},
+                       {.services = 1, .clients_per_service = 10, .rounds = 1}, &service);
     const std::string text = scalar("SELECT Zusatztext FROM Vorgang WHERE VorgangNr = 20003");
     EXPECT_TRUE(text.starts_with("\r\nline ")) << text;
     for (int i = 0; i < 10; ++i) EXPECT_NE(text.find("\r\nline " + std::to_string(i)), std::string::npos) << i;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
-}
-
-TEST_F(UpdateProcessText, AFailingUpdateLeavesTheText) {
-    const std::string before = scalar("SELECT Zusatztext FROM Vorgang WHERE VorgangNr = 20001");
-    execute("CREATE TRIGGER fail_process BEFORE UPDATE ON Vorgang BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    auto reply = call("/update_process_text", R"({"process_nr":20001,"logged_in_employee_nr":7,"text":"A"})");
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_EQ(scalar("SELECT Zusatztext FROM Vorgang WHERE VorgangNr = 20001"), before);
 }
 
 }  // namespace

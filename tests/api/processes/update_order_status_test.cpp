@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../sandbox_routes.hpp"
+#include "../write_guarantees.hpp"
 
 namespace tessaro::test {
 namespace {
@@ -125,49 +126,31 @@ TEST_F(UpdateOrderStatus, NeitherMemberRunsNoStatement) {
     }
 }
 
-TEST_F(UpdateOrderStatus, FailureWritesNothingOfTheRequest) {
-    const auto before = state_of(service, 30006);
-    // Mark 3 is carried already: the setting's first statement fails after the removal.
-    auto reply = call("/update_order_status", request(30006, R"(,"set_order_status_nr":3,"delete_order_status_nr":2)"));
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_TRUE(reply.body.starts_with(R"({"success":false,"message":"State: )")) << reply.body;
-    EXPECT_EQ(state_of(service, 30006), before);
-
-    // The last statement fails.
-    execute("CREATE TRIGGER no_status BEFORE UPDATE ON auftrag BEGIN SELECT RAISE(ABORT, 'gesperrt'); END");
-    reply = call("/update_order_status", request(30006, R"(,"set_order_status_nr":4,"delete_order_status_nr":2)"));
-    EXPECT_EQ(reply.status, 500);
-    EXPECT_NE(reply.body.find("gesperrt"), std::string::npos) << reply.body;
-    EXPECT_EQ(state_of(service, 30006), before);
-}
-
+// NOLINTBEGIN(bugprone-suspicious-missing-comma): long queries are split over lines
 TEST_F(UpdateOrderStatus, ParallelSettingsGetDistinctNumbers) {
-    std::vector<std::thread> clients;
-    std::vector<Reply> replies(5);
-    for (unsigned i = 0; i < replies.size(); ++i)
-        clients.emplace_back([&, i] {
-            replies[i] =
-                call("/update_order_status", request(30001, R"(,"set_order_status_nr":)" + std::to_string(i + 1)));
-        });
-    for (auto& client : clients) client.join();
-    for (const auto& reply : replies) EXPECT_EQ(reply.body, success_body("true"));
-
-    EXPECT_EQ(scalar("SELECT group_concat(n) FROM (SELECT AuftragStatProtTransNr n FROM AuftragStatusProtokoll "
-                     "WHERE AuftragNr = 30001 ORDER BY n)"),
-              "1,2,3,4,5");
-    EXPECT_EQ(scalar("SELECT group_concat(n) FROM (SELECT AuftragStatProtTransNr n FROM AuftragStatusZuordnung "
-                     "WHERE AuftragNr = 30001 ORDER BY n)"),
-              "1,2,3,4,5");
-    // Each setting comes from the status of the one before it; the order shows the last.
-    EXPECT_EQ(scalar("SELECT count(*) FROM AuftragStatusProtokoll p JOIN AuftragStatusProtokoll q ON "
-                     "q.AuftragNr = p.AuftragNr AND q.AuftragStatProtTransNr = p.AuftragStatProtTransNr + 1 "
-                     "WHERE p.AuftragNr = 30001 AND q.AuftragStatusNr_von = p.AuftragStatusNr_nach"),
-              "4");
-    EXPECT_EQ(scalar("SELECT AuftragStatProtTransNr FROM auftrag WHERE AuftragNr = 30001"), "5");
-    EXPECT_EQ(scalar("SELECT a.AuftragStatusNr = p.AuftragStatusNr_nach FROM auftrag a JOIN AuftragStatusProtokoll p "
-                     "ON p.AuftragNr = a.AuftragNr AND p.AuftragStatProtTransNr = 5 WHERE a.AuftragNr = 30001"),
-              "1");
+    // In any order: transaction numbers 1 to 5, each setting from the status of the one before
+    // it, the order showing the last.
+    const auto outcome = check_writers_case(
+        {"update_order_status",
+         "",
+         [](int client, int) {
+             return WriterRequest{"/update_order_status",
+                                  request(30001, R"(,"set_order_status_nr":)" + std::to_string(client + 1))};
+         },
+         {"SELECT group_concat(n) FROM (SELECT AuftragStatProtTransNr n FROM AuftragStatusProtokoll WHERE AuftragNr "
+          "= 30001 ORDER BY n)",
+          "SELECT group_concat(n) FROM (SELECT AuftragStatProtTransNr n FROM AuftragStatusZuordnung WHERE AuftragNr "
+          "= 30001 ORDER BY n)",
+          "SELECT count(*) FROM AuftragStatusProtokoll p JOIN AuftragStatusProtokoll q ON q.AuftragNr = p.AuftragNr "
+          "AND q.AuftragStatProtTransNr = p.AuftragStatProtTransNr + 1 WHERE p.AuftragNr = 30001 AND "
+          "q.AuftragStatusNr_von = p.AuftragStatusNr_nach",
+          "SELECT AuftragStatProtTransNr FROM auftrag WHERE AuftragNr = 30001",
+          "SELECT a.AuftragStatusNr = p.AuftragStatusNr_nach FROM auftrag a JOIN AuftragStatusProtokoll p ON "
+          "p.AuftragNr = a.AuftragNr AND p.AuftragStatProtTransNr = 5 WHERE a.AuftragNr = 30001"}},
+        {.services = 1, .clients_per_service = 5, .rounds = 1}, &service);
+    EXPECT_EQ(outcome.state, (std::vector<Rows>{{{"1,2,3,4,5"}}, {{"1,2,3,4,5"}}, {{"4"}}, {{"5"}}, {{"1"}}}));
 }
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 TEST_F(UpdateOrderStatus, RejectsBodiesThatAreNotTheRecord) {
     check_cases(service, "/update_order_status",

@@ -1,0 +1,48 @@
+// Columns paired with their values: the SET lists and INSERT lists written as the statements send
+// them, and the parameters bound in the order of their placeholders.
+#include <gtest/gtest.h>
+
+#include "sql/columns.hpp"
+
+namespace tessaro::sql {
+namespace {
+
+const std::optional<std::string> none_text;
+const std::optional<std::uint32_t> none_number;
+
+TEST(Columns, SetListsLeaveOutWhatIsAbsent) {
+    Columns set;
+    set.text("NAME2", "Neu").text("NAME3", none_text).number("KKNR", 2u).number("VerordnerNr", none_number);
+    set.written("EkNetto", "12.5").bound("iban", nullptr);
+    ASSERT_FALSE(set.empty());
+    const Statement update = std::move(set).update("Kunden", "KundenNr = 10001");
+    EXPECT_EQ(update.text, "UPDATE Kunden SET NAME2 = ?, KKNR = 2, EkNetto = 12.5, iban = ? WHERE KundenNr = 10001");
+    EXPECT_EQ(update.params, (std::vector<Param>{std::string("Neu"), nullptr}));
+
+    Columns tight(Absent::left_out, "=");
+    tight.number("AuftragNr", 30006u).text("Bemerkung", "x");
+    EXPECT_EQ(std::move(tight).update("AuftragPosWW", "Id=1").text,
+              "UPDATE AuftragPosWW SET AuftragNr=30006, Bemerkung=? WHERE Id=1");
+
+    Columns nothing;
+    nothing.text("NAME2", none_text).number("KKNR", none_number);
+    EXPECT_TRUE(nothing.empty());
+}
+
+TEST(Columns, InsertListsWriteOrBindNullForWhatIsAbsent) {
+    Columns written(Absent::null_written);
+    written.number("RehaNr", 4702u).number("STKTage", none_number).text("Vorschlag", none_text);
+    written.text("Bemerkung", "x");
+    const Statement insert = std::move(written).insert("RehaSTK");
+    EXPECT_EQ(insert.text, "INSERT INTO RehaSTK (RehaNr, STKTage, Vorschlag, Bemerkung) VALUES (4702, NULL, NULL, ?)");
+    EXPECT_EQ(insert.params, (std::vector<Param>{std::string("x")}));
+
+    Columns bound(Absent::null_bound);
+    bound.bound("KundenNr", std::int64_t{10093}).text("NAME1", none_text).number("KKNR", none_number);
+    const Statement row = std::move(bound).insert("Kunden");
+    EXPECT_EQ(row.text, "INSERT INTO Kunden (KundenNr, NAME1, KKNR) VALUES (?, ?, ?)");
+    EXPECT_EQ(row.params, (std::vector<Param>{std::int64_t{10093}, nullptr, nullptr}));
+}
+
+}  // namespace
+}  // namespace tessaro::sql
