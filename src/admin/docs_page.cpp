@@ -2,13 +2,16 @@
 
 #include <array>
 
-// Each file built in as read-only data between two symbols (the assembler includes it whole).
+// Each file built in as read-only data between two symbols (the assembler includes it whole). A
+// symbol's name cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define TESSARO_BUILT_IN(symbol, file)                                                             \
     __asm__(".pushsection .rodata\n.balign 16\n.global " #symbol "\n.hidden " #symbol "\n" #symbol \
             ":\n.incbin \"" file "\"\n.global " #symbol "_end\n.hidden " #symbol "_end\n" #symbol  \
             "_end:\n.popsection\n");                                                               \
     extern "C" const char symbol[];                                                                \
     extern "C" const char symbol##_end[];
+// NOLINTEND(bugprone-macro-parentheses)
 
 #if TESSARO_DOCS_PAGE_BUILT_IN
 // Swagger UI's files from TESSARO_SWAGGER_UI_DIR, the page and its initializer from
