@@ -62,9 +62,7 @@ test:
 	@./scripts/lint no-pch build-test -j $(JOBS)
 	@./scripts/lint tidy build-test --changed -j $(JOBS)
 	@rm -rf build-test/answers
-	@# The route suites rerun with kept database connections (label kept) are not part of it yet:
-	@# under load some answered nothing (cd build-test && ctest -L kept runs them).
-	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600 -LE kept
+	@cd build-test && ctest --output-on-failure -j $(JOBS) --timeout 600
 	@./scripts/check-openapi build-test
 	@$(MAKE) --no-print-directory deb
 	@./scripts/check-deb-install build-deb/tessaro_*.deb build-test/clean-root
