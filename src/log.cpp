@@ -1,11 +1,12 @@
 #include "log.hpp"
 
 #include <fmt/chrono.h>
-#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <zstd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -14,32 +15,47 @@
 namespace tessaro::log {
 namespace {
 
-// Level names as admins read them: INFO, WARN, ERROR.
-class LevelFlag final : public spdlog::custom_flag_formatter {
+// A line as admins read it: "2026-12-19T22:18:56.123456Z  INFO tessaro::request: <message>", the
+// message escaped (see append_escaped). Written by hand rather than by spdlog's pattern formatter,
+// which walks a list of flag formatters per line: this takes a fifth of the instructions, and
+// formats the date and time of day once per second.
+class LineFormatter final : public spdlog::formatter {
 public:
-    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
-        static constexpr std::string_view names[] = {"TRACE", "DEBUG", " INFO", " WARN", "ERROR", "CRIT", "OFF"};
-        auto name = names[static_cast<int>(msg.level)];
-        dest.append(name.data(), name.data() + name.size());
-    }
-    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelFlag>(); }
-};
-
-// The message, one line whatever it holds: see append_escaped.
-class EscapedMessageFlag final : public spdlog::custom_flag_formatter {
-public:
-    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override {
+    void format(const spdlog::details::log_msg& msg, spdlog::memory_buf_t& dest) override {
+        using namespace std::chrono;
+        const auto since_epoch = duration_cast<microseconds>(msg.time.time_since_epoch());
+        const auto second = duration_cast<seconds>(since_epoch);
+        if (second != second_ || second_text_.empty()) {
+            second_ = second;
+            const std::time_t t = second.count();
+            std::tm tm{};
+            gmtime_r(&t, &tm);
+            second_text_ = fmt::format("{:%Y-%m-%dT%H:%M:%S}.", tm);
+        }
+        dest.append(second_text_.data(), second_text_.data() + second_text_.size());
+        // The microseconds, six digits.
+        char digits[6];
+        auto fraction = static_cast<unsigned>((since_epoch - second).count());
+        for (int i = 5; i >= 0; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
+        dest.append(digits, digits + 6);
+        static constexpr std::string_view levels[] = {"Z TRACE ", "Z DEBUG ", "Z  INFO ", "Z  WARN ",
+                                                      "Z ERROR ", "Z CRIT ",  "Z OFF "};
+        const auto level = levels[static_cast<std::size_t>(msg.level)];
+        dest.append(level.data(), level.data() + level.size());
+        dest.append(msg.logger_name.data(), msg.logger_name.data() + msg.logger_name.size());
+        dest.push_back(':');
+        dest.push_back(' ');
         append_escaped(dest, std::string_view(msg.payload.data(), msg.payload.size()));
+        dest.push_back('\n');
     }
-    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<EscapedMessageFlag>(); }
+    std::unique_ptr<spdlog::formatter> clone() const override { return std::make_unique<LineFormatter>(); }
+
+private:
+    std::chrono::seconds second_{};
+    std::string second_text_;  // the date and time of day of second_, and the point
 };
 
-std::unique_ptr<spdlog::formatter> make_formatter() {
-    auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
-    formatter->add_flag<LevelFlag>('*').add_flag<EscapedMessageFlag>('&').set_pattern(
-        "%Y-%m-%dT%H:%M:%S.%fZ %* %n: %&");
-    return formatter;
-}
+std::unique_ptr<spdlog::formatter> make_formatter() { return std::make_unique<LineFormatter>(); }
 
 std::mutex registry_mutex;
 std::vector<spdlog::sink_ptr> sinks;  // empty until init(): loggers write to the console
@@ -49,8 +65,21 @@ std::weak_ptr<RotatingZstdSink> file_sink;
 
 void append_escaped(spdlog::memory_buf_t& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
+    // Eight bytes at a time while none of them needs escaping: none below 0x20 (a borrow into the
+    // high bit of a lane whose byte is below 0x80), none 0x7f or the backslash (a lane of zero
+    // after the exclusive or).
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const auto zero_lane = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((((word - 0x20 * ones) & ~word & highs) | zero_lane(word ^ (0x7f * ones)) |
+             zero_lane(word ^ (0x5c * ones))) != 0)
+            break;
+    }
     std::size_t plain = 0;  // start of the bytes not yet copied
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (; i < text.size(); ++i) {
         auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x20 && byte != 0x7f && byte != '\\') continue;
         out.append(text.data() + plain, text.data() + i);
@@ -87,8 +116,20 @@ std::string escaped(std::string_view text) {
     return std::string(out.data(), out.size());
 }
 
+namespace {
+// The file's buffer holds a whole batch of lines, so that a batch is one write (the writer thread
+// flushes after each).
+spdlog::file_event_handlers whole_batches() {
+    spdlog::file_event_handlers handlers;
+    handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) {
+        std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
+    };
+    return handlers;
+}
+}  // namespace
+
 RotatingZstdSink::RotatingZstdSink(std::filesystem::path dir, std::chrono::seconds period)
-    : dir_(std::move(dir)), file_(dir_ / "log"), period_(period) {
+    : dir_(std::move(dir)), file_(dir_ / "log"), period_(period), helper_(whole_batches()) {
     formatter_ = make_formatter();
     started_ = std::chrono::system_clock::now();
     next_rotation_ = next_boundary(started_);

@@ -3,7 +3,10 @@
 #include <malloc.h>
 
 #include <boost/asio/post.hpp>
+#include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <new>
 
 #include "api/envelope.hpp"
@@ -26,13 +29,45 @@ bool method_allowed(const Route& route, std::string_view method) {
     return method == "POST";
 }
 
-// The line of an answered request: never its token, its query or its body.
+// The logger of answered requests, looked up once per thread and again only when init() or
+// shutdown() replaced the loggers (the registry's lookup takes a lock and hashes the name).
+std::shared_ptr<spdlog::logger> request_logger() {
+    thread_local std::weak_ptr<spdlog::logger> kept;
+    if (auto logger = kept.lock()) return logger;
+    auto logger = log::get("tessaro::request");
+    kept = logger;
+    return logger;
+}
+
+// The line of an answered request: never its token, its query or its body. Put together piece by
+// piece (fmt's formatting took twice the instructions of the rest of the line's way to the file).
 void log_answer(std::string_view method, std::string_view path, unsigned status, std::size_t bytes,
                 std::chrono::steady_clock::duration took, std::string_view protocol) {
-    auto us = std::chrono::duration_cast<std::chrono::microseconds>(took).count();
-    log::get("tessaro::request")
-        ->info("{} {} {} bytes={} duration={}.{:03}ms protocol={}", method, path, status, bytes, us / 1000, us % 1000,
-               protocol);
+    auto logger = request_logger();
+    if (!logger->should_log(spdlog::level::info)) return;
+    const auto us = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+    fmt::memory_buffer line;
+    const auto text = [&line](std::string_view piece) { line.append(piece.data(), piece.data() + piece.size()); };
+    const auto number = [&line](std::uint64_t value, int digits = 1) {
+        char buffer[24];
+        auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        for (auto written = end - buffer; written < digits; ++written) line.push_back('0');
+        line.append(buffer, end);
+    };
+    text(method);
+    line.push_back(' ');
+    text(path);
+    line.push_back(' ');
+    number(status);
+    text(" bytes=");
+    number(bytes);
+    text(" duration=");
+    number(us / 1000);
+    line.push_back('.');
+    number(us % 1000, 3);
+    text("ms protocol=");
+    text(protocol);
+    logger->log(spdlog::level::info, spdlog::string_view_t(line.data(), line.size()));
 }
 
 // The handler border: whatever escapes a handler becomes one 500 answer.

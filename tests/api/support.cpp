@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -383,6 +384,11 @@ Service::Service(Options options) : database_(options.database.empty() ? dir_.pa
 }
 
 Service::~Service() {
+    // A service that ended before the test ended it: what it wrote tells why (shown with a failure).
+    if (pid_ > 0 && !status_ && wait_exit(std::chrono::milliseconds(0)))
+        std::cerr << "tessaro (pid " << pid_ << ", port " << port_ << ") had ended with status " << *status_
+                  << " before the test ended it; its output:\n"
+                  << read_file(dir_.path / "output.txt") << "\n";
     terminate();
     tds_.reset();
 }
@@ -549,7 +555,11 @@ Reply request(const Call& call) {
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (code == CURLE_OK) record_answer(call, reply);
+    if (code == CURLE_OK) {
+        record_answer(call, reply);
+    } else {
+        std::cerr << call.method << " " << call.url << ": no answer: " << curl_easy_strerror(code) << "\n";
+    }
     return reply;
 }
 

@@ -138,6 +138,23 @@ TEST_F(CompressFile, FailureKeepsTheUncompressedFile) {
 namespace {
 
 // One event is one line, whatever its message holds.
+// Escaping looks at eight bytes at a time: a byte to escape is found in every lane of a word, and
+// bytes just beside the bounds (0x20, 0x7e, 0x80, 0x5b, 0x5d) are not taken for one.
+TEST(LogLine, EveryByteToEscapeIsFoundWhereverItStands) {
+    const std::pair<char, std::string> escapes[] = {{'\x01', "\\x01"}, {'\x1f', "\\x1f"}, {'\x7f', "\\x7f"},
+                                                    {'\\', "\\\\"},    {'\n', "\\n"},     {'\0', "\\x00"}};
+    const std::string plain = "\x20\x7e\x80\x5b\x5d" + std::string(15, 'a');
+    EXPECT_EQ(tessaro::log::escaped(plain), plain);
+    for (std::size_t at = 0; at < 20; ++at) {
+        for (const auto& [byte, written] : escapes) {
+            std::string text(20, 'a');
+            text[at] = byte;
+            EXPECT_EQ(tessaro::log::escaped(text), std::string(at, 'a') + written + std::string(19 - at, 'a'))
+                << "byte " << static_cast<int>(byte) << " at " << at;
+        }
+    }
+}
+
 TEST(LogLine, ControlCharactersAndLineBreaksAreWrittenEscaped) {
     struct Case {
         std::string message;
