@@ -16,7 +16,7 @@
 #include <string>
 
 #include "handler/aids/update_rmauftrag.hpp"
-#include "handler/processes/order_money.hpp"
+#include "handler/shared/order_money.hpp"
 #include "sql/sql.hpp"
 
 namespace {

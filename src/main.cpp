@@ -28,10 +28,10 @@
 #include "handler/service/get_version.hpp"
 #include "http/blocking_pool.hpp"
 #include "http/server.hpp"
-#include "http/server_loop.hpp"
 #include "log.hpp"
 #include "query_mode.hpp"
 #include "restart.hpp"
+#include "server_loop.hpp"
 #include "sql/sql.hpp"
 
 namespace asio = boost::asio;
@@ -241,8 +241,8 @@ int main(int argc, char** argv) {
         http::connection_cap(files, http::open_descriptors(),
                              descriptors_per_blocking_thread * blocking_threads + descriptors_besides_requests));
 
-    if (auto served = http::run_server_loop(workers, blocking->get_executor(), terminating, service_config,
-                                            http::service_dispatcher, move_admin_server);
+    if (auto served = run_server_loop(workers, blocking->get_executor(), terminating, service_config,
+                                      api::service_dispatcher, move_admin_server);
         !served)
         die(served.error().text);
 

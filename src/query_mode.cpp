@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "log.hpp"
-#include "query_text.hpp"
+#include "sql/query_text.hpp"
 #include "sql/sql.hpp"
 #include "utf8.hpp"
 

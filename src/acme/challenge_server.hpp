@@ -16,7 +16,8 @@ bool is_challenge_token(std::string_view token);
 // The token named by a request target "/.well-known/acme-challenge/<token>", or empty.
 std::string_view challenge_token_of(std::string_view target);
 
-// Serves on its own thread until stop() or destruction; no authentication.
+// Serves (an http::Server with a dispatcher of its own) on its own thread until stop() or
+// destruction; no authentication.
 class ChallengeServer {
 public:
     // Listens on 0.0.0.0:`port` (error when the port cannot be had) and serves the files of `dir`.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "api/route.hpp"
+#include "memory_limit.hpp"
 #include "metrics.hpp"
-#include "sql/memory_limit.hpp"
 
 namespace tessaro::admin {
 namespace {

@@ -12,7 +12,6 @@
 #include "api/envelope.hpp"
 #include "api/front_steps.hpp"
 #include "api/route.hpp"
-#include "http/server_loop.hpp"
 #include "log.hpp"
 #include "metrics.hpp"
 
@@ -169,12 +168,9 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
     });
 }
 
-}  // namespace tessaro::api
-
-namespace tessaro::http {
-
-std::shared_ptr<const Dispatcher> service_dispatcher(boost::asio::any_io_executor blocking, const ApiConfig& config) {
-    return std::make_shared<const api::Router>(api::routes(), std::move(blocking), config.token, config.cors_origins);
+std::shared_ptr<const http::Dispatcher> service_dispatcher(boost::asio::any_io_executor blocking,
+                                                           const ApiConfig& config) {
+    return std::make_shared<const Router>(routes(), std::move(blocking), config.token, config.cors_origins);
 }
 
-}  // namespace tessaro::http
+}  // namespace tessaro::api

@@ -1,6 +1,7 @@
 // Matches a request to its route, runs the front steps and the handler, and answers exactly once.
 #pragma once
 #include <boost/asio/any_io_executor.hpp>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "api/cors.hpp"
 #include "api/route.hpp"
+#include "config.hpp"
 #include "http/dispatcher.hpp"
 
 namespace tessaro::api {
@@ -40,5 +42,10 @@ private:
     std::string token_;
     std::optional<Cors> cors_;
 };
+
+// The dispatcher of the service's route table for one instance (handlers that block run on
+// `blocking`; the configuration gives the API key and the origins of browser apps).
+std::shared_ptr<const http::Dispatcher> service_dispatcher(boost::asio::any_io_executor blocking,
+                                                           const ApiConfig& config);
 
 }  // namespace tessaro::api

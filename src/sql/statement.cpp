@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "memory_limit.hpp"
 #include "metrics.hpp"
 #include "sql/connection.hpp"
 #include "sql/kept_connections.hpp"
-#include "sql/memory_limit.hpp"
 
 namespace tessaro::sql {
 

@@ -8,9 +8,9 @@
 #include <boost/asio/thread_pool.hpp>
 #include <thread>
 
-#include "http/server_loop.hpp"
 #include "https_certificates.hpp"
 #include "restart.hpp"
+#include "server_loop.hpp"
 #include "support.hpp"
 
 namespace tessaro::test {
@@ -57,7 +57,7 @@ TEST(HttpsRestart, EachInstanceServesTheCertificateFilesFoundAtItsStart) {
     asio::thread_pool blocking(2);
     std::atomic<bool> terminating = false;
     Result<void> ended;
-    std::thread loop([&] { ended = http::run_server_loop(io, blocking.get_executor(), terminating, loop_config_of); });
+    std::thread loop([&] { ended = run_server_loop(io, blocking.get_executor(), terminating, loop_config_of); });
 
     auto serial = [&] { return tls_probe(port).value_or(Presented{}).serial; };
     auto https_answers = [&] {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "handler/processes/order_money.hpp"
-#include "handler/processes/order_sums_lock.hpp"
+#include "handler/shared/order_money.hpp"
+#include "handler/shared/order_sums_lock.hpp"
 
 namespace tessaro::handler {
 namespace {

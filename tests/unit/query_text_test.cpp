@@ -1,7 +1,7 @@
 // The text rules of the query mode and /execute_query: statement list, value text, result files.
 #include <gtest/gtest.h>
 
-#include "query_text.hpp"
+#include "sql/query_text.hpp"
 
 namespace tessaro::query {
 namespace {

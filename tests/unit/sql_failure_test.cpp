@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
-#include "sql/memory_limit.hpp"
+#include "memory_limit.hpp"
 #include "sql_database.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "sql/memory_limit.hpp"
+#include "memory_limit.hpp"
 #include "sql_database.hpp"
 
 namespace tessaro::sql::testing {

@@ -1,86 +1,31 @@
 #include "handler/certificates/peer_chain.hpp"
 
-#include <fcntl.h>
-#include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <memory>
 
 namespace tessaro::handler {
 namespace {
 
+namespace asio = boost::asio;
+namespace ssl = boost::asio::ssl;
+using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* cipher_list = "DEFAULT:!aNULL:!eNULL:!MD5:!3DES:!DES:!RC4:!IDEA:!SEED:!aDSS:!SRP:!PSK";
 
-int remaining_ms(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// Waits until `fd` is ready for `events`; false when the deadline passed first.
-bool wait_ready(int fd, short events, Clock::time_point deadline) {
-    for (;;) {
-        pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, remaining_ms(deadline));
-        if (n > 0) return true;
-        if (n == 0) return false;
-        if (errno != EINTR) return false;
-    }
-}
-
-struct Socket {
-    int fd = -1;
-    ~Socket() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// A non-blocking connected socket to the first address of `target` that accepts.
-Result<void> connect_to(const TargetAddress& target, Socket& socket, Clock::time_point deadline) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(target.host.c_str(), target.port.c_str(), &hints, &found) != 0 || !found)
-        return internal(target.host_part() + ": could not resolve to any addresses");
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, ::freeaddrinfo);
-    std::string last_error = "could not connect";
-    for (addrinfo* a = found; a; a = a->ai_next) {
-        Socket candidate;
-        candidate.fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (candidate.fd < 0) continue;
-        if (::connect(candidate.fd, a->ai_addr, a->ai_addrlen) != 0) {
-            if (errno != EINPROGRESS) {
-                last_error = std::strerror(errno);
-                continue;
-            }
-            if (!wait_ready(candidate.fd, POLLOUT, deadline)) {
-                return internal(target.host_part() + ": connection timed out");
-            }
-            int error = 0;
-            socklen_t length = sizeof error;
-            ::getsockopt(candidate.fd, SOL_SOCKET, SO_ERROR, &error, &length);
-            if (error != 0) {
-                last_error = std::strerror(error);
-                continue;
-            }
-        }
-        std::swap(socket.fd, candidate.fd);
-        return {};
-    }
-    return internal(target.host_part() + ": " + last_error);
-}
+// How long the close notice may take after the chain has been read.
+constexpr std::chrono::seconds close_notice_time{1};
 
 std::string openssl_errors() {
     std::string text;
@@ -93,32 +38,13 @@ std::string openssl_errors() {
     return text;
 }
 
-// OpenSSL writes to the socket with write(): a peer that closes early must not end the process
-// with SIGPIPE. The signal is blocked in this thread while the connection lives, and a SIGPIPE
-// raised meanwhile is taken back before it is unblocked.
-class SigpipeBlocked {
-public:
-    SigpipeBlocked() {
-        sigemptyset(&pipe_);
-        sigaddset(&pipe_, SIGPIPE);
-        sigpending(&before_);
-        ::pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
-    }
-    ~SigpipeBlocked() {
-        sigset_t pending;
-        sigpending(&pending);
-        if (sigismember(&pending, SIGPIPE) && !sigismember(&before_, SIGPIPE)) {
-            timespec zero{0, 0};
-            ::sigtimedwait(&pipe_, nullptr, &zero);
-        }
-        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    SigpipeBlocked(const SigpipeBlocked&) = delete;
-    SigpipeBlocked& operator=(const SigpipeBlocked&) = delete;
-
-private:
-    sigset_t pipe_, previous_, before_;
-};
+// Runs the operation started on `io` to its end; false when `deadline` came first (the operation
+// is then abandoned with the io_context).
+bool ran_to_end(asio::io_context& io, Clock::time_point deadline) {
+    io.restart();
+    io.run_until(deadline);
+    return io.stopped();
+}
 
 std::string pem_of(X509* cert) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
@@ -132,53 +58,53 @@ std::string pem_of(X509* cert) {
 
 Result<std::string> fetch_peer_chain(const TargetAddress& target, std::chrono::milliseconds time_limit) {
     const auto deadline = Clock::now() + time_limit;
-    SigpipeBlocked sigpipe_blocked;
-    Socket socket;
-    RETURN_IF_ERROR(connect_to(target, socket, deadline));
+    asio::io_context io;
+    boost::system::error_code ec;
+    tcp::resolver resolver(io);
+    const auto addresses = resolver.resolve(target.host, target.port, ec);
+    if (ec || addresses.empty()) return internal(target.host_part() + ": could not resolve to any addresses");
 
     ERR_clear_error();
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-    if (!context) return internal("TLS client: " + openssl_errors());
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    if (SSL_CTX_set_default_verify_paths(context.get()) != 1 ||
-        SSL_CTX_set_cipher_list(context.get(), cipher_list) != 1)
-        return internal("TLS client: " + openssl_errors());
-    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
-    if (!ssl || SSL_set_fd(ssl.get(), socket.fd) != 1) return internal("TLS client: " + openssl_errors());
+    ssl::context context(ssl::context::tls_client);
+    context.set_verify_mode(ssl::verify_peer);
+    context.set_default_verify_paths(ec);
+    if (ec || SSL_CTX_set_cipher_list(context.native_handle(), cipher_list) != 1)
+        return internal("TLS client: " + (ec ? ec.message() : openssl_errors()));
+    ssl::stream<tcp::socket> stream(io, context);
+    SSL* ssl = stream.native_handle();
     if (target.ip_literal) {
-        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), target.host.c_str()) != 1)
+        if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), target.host.c_str()) != 1)
             return internal("TLS client: " + openssl_errors());
     } else {
-        if (SSL_set_tlsext_host_name(ssl.get(), target.host.c_str()) != 1 ||
-            SSL_set1_host(ssl.get(), target.host.c_str()) != 1)
+        if (SSL_set_tlsext_host_name(ssl, target.host.c_str()) != 1 || SSL_set1_host(ssl, target.host.c_str()) != 1)
             return internal("TLS client: " + openssl_errors());
     }
 
-    for (;;) {
-        const int done = SSL_connect(ssl.get());
-        if (done == 1) break;
-        const int reason = SSL_get_error(ssl.get(), done);
-        if (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) {
-            if (!wait_ready(socket.fd, reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline))
-                return internal(target.host_part() + ": TLS handshake timed out");
-            continue;
-        }
-        const long verified = SSL_get_verify_result(ssl.get());
-        if (verified != X509_V_OK) {
-            ERR_clear_error();
+    asio::async_connect(stream.next_layer(), addresses,
+                        [&](const boost::system::error_code& error, const tcp::endpoint&) { ec = error; });
+    if (!ran_to_end(io, deadline)) return internal(target.host_part() + ": connection timed out");
+    if (ec) return internal(target.host_part() + ": " + ec.message());
+
+    stream.async_handshake(ssl::stream_base::client, [&](const boost::system::error_code& error) { ec = error; });
+    if (!ran_to_end(io, deadline)) return internal(target.host_part() + ": TLS handshake timed out");
+    if (ec) {
+        const long verified = SSL_get_verify_result(ssl);
+        ERR_clear_error();
+        if (verified != X509_V_OK)
             return internal(target.host_part() +
                             ": certificate verify failed: " + X509_verify_cert_error_string(verified));
-        }
-        std::string errors = openssl_errors();
-        if (errors.empty()) errors = reason == SSL_ERROR_SYSCALL && errno ? std::strerror(errno) : "connection closed";
-        return internal(target.host_part() + ": TLS handshake failed: " + errors);
+        const bool closed = ec == asio::error::eof || ec == ssl::error::stream_truncated;
+        return internal(target.host_part() +
+                        ": TLS handshake failed: " + (closed ? "connection closed" : ec.message()));
     }
 
     std::string chain;
-    if (STACK_OF(X509)* presented = SSL_get_peer_cert_chain(ssl.get())) {
+    if (STACK_OF(X509)* presented = SSL_get_peer_cert_chain(ssl)) {
         for (int i = 0; i < sk_X509_num(presented); ++i) chain += pem_of(sk_X509_value(presented, i));
     }
-    SSL_shutdown(ssl.get());  // the close notice; the answer to it is not awaited
+    // The close notice; the server's answer to it is awaited briefly, its failure does not count.
+    stream.async_shutdown([](const boost::system::error_code&) {});
+    ran_to_end(io, std::min(deadline, Clock::now() + close_notice_time));
     ERR_clear_error();
     if (chain.empty()) return internal(target.host_part() + ": the server presented no certificate");
     return chain;

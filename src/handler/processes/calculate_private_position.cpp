@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "handler/processes/order_money.hpp"
-#include "handler/processes/order_sums_lock.hpp"
+#include "handler/shared/order_money.hpp"
+#include "handler/shared/order_sums_lock.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 

@@ -1,7 +1,7 @@
 #include "handler/service/execute_query.hpp"
 
 #include "log.hpp"
-#include "query_text.hpp"
+#include "sql/query_text.hpp"
 
 namespace tessaro::handler {
 

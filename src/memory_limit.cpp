@@ -1,7 +1,7 @@
 // The global operator new and delete, counting the live heap bytes against the memory limit.
 // An allocation that would take the count above the limit is refused (std::bad_alloc, or null for
 // the nothrow forms); the request that asked for it ends orderly and the process goes on.
-#include "sql/memory_limit.hpp"
+#include "memory_limit.hpp"
 
 #include <malloc.h>
 

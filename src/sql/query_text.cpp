@@ -1,4 +1,4 @@
-#include "query_text.hpp"
+#include "sql/query_text.hpp"
 
 namespace tessaro::query {
 
