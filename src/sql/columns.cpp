@@ -1,12 +1,12 @@
 #include "sql/columns.hpp"
 
-#include <iterator>
-
 namespace tessaro::sql {
 
 std::string decimal(std::uint64_t value) { return std::to_string(value); }
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string number_or_null(const std::optional<std::uint32_t>& value) { return value ? decimal(*value) : "NULL"; }
 
 Columns& Columns::add(std::string_view column, std::string value) {
     columns_.emplace_back(std::string(column), std::move(value));
@@ -59,19 +59,17 @@ Statement Columns::update(std::string_view table, std::string_view condition) &&
     return statement;
 }
 
-Statement Columns::update(std::string_view table, Where&& where) && {
-    auto params = std::move(where.params_);
+Statement Columns::update(std::string_view table, const Where& where) && {
     Statement statement = std::move(*this).update(table, where.text_);
-    statement.params.insert(statement.params.end(), std::make_move_iterator(params.begin()),
-                            std::make_move_iterator(params.end()));
+    statement.params.insert(statement.params.end(), where.params_.begin(), where.params_.end());
     return statement;
 }
 
-Statement Columns::insert(std::string_view table) && {
+Statement Columns::insert(std::string_view table, std::string_view names_from) && {
     std::string names, values;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (i > 0) {
-            names += ", ";
+            names += i == 1 ? ", " : names_from;
             values += ", ";
         }
         names += columns_[i].first;
@@ -81,7 +79,7 @@ Statement Columns::insert(std::string_view table) && {
 }
 
 Where& Where::add(std::string_view column, std::string_view value) {
-    if (!text_.empty()) text_ += " AND ";
+    if (!text_.empty()) text_ += joined_by_;
     text_ += column;
     text_ += equals_;
     text_ += value;
@@ -104,13 +102,13 @@ Where& Where::in(std::string_view column, std::span<const std::uint32_t> values)
 }
 
 Where& Where::condition(std::string_view text) {
-    if (!text_.empty()) text_ += " AND ";
+    if (!text_.empty()) text_ += joined_by_;
     text_ += text;
     return *this;
 }
 
-Statement Where::statement(std::string_view head, std::string_view tail) && {
-    return {std::string(head) + text_ + std::string(tail), std::move(params_)};
+Statement Where::statement(std::string_view head, std::string_view tail) const {
+    return {std::string(head) + text_ + std::string(tail), params_};
 }
 
 }  // namespace tessaro::sql

@@ -18,7 +18,7 @@
 //
 //   sql::Where where("=");
 //   where.number("AuftragNr", 30001).condition("IntArtikelNr IS NOT NULL");
-//   std::move(where).statement("SELECT AUPosition FROM Auftragsposition WHERE ", " ORDER BY AUPosition ASC");
+//   where.statement("SELECT AUPosition FROM Auftragsposition WHERE ", " ORDER BY AUPosition ASC");
 //   // SELECT AUPosition FROM Auftragsposition WHERE AuftragNr=30001 AND IntArtikelNr IS NOT NULL ORDER BY ...
 #pragma once
 #include <cstdint>
@@ -38,6 +38,8 @@ namespace tessaro::sql {
 std::string decimal(std::uint64_t value);
 // A text the service formed itself (a time stamp, a fixed code), as a literal: 'text'.
 std::string quoted(std::string_view text);
+// A number for statement text: decimal, or the keyword NULL when absent.
+std::string number_or_null(const std::optional<std::uint32_t>& value);
 
 class Where;
 
@@ -72,9 +74,10 @@ public:
     // "UPDATE <table> SET c1 = v1, c2 = v2 WHERE <condition>"
     [[nodiscard]] Statement update(std::string_view table, std::string_view condition) &&;
     // The same with the conditions of `where` (their parameters after those of the SET list).
-    [[nodiscard]] Statement update(std::string_view table, Where&& where) &&;
-    // "INSERT INTO <table> (c1, c2) VALUES (v1, v2)"
-    [[nodiscard]] Statement insert(std::string_view table) &&;
+    [[nodiscard]] Statement update(std::string_view table, const Where& where) &&;
+    // "INSERT INTO <table> (c1, c2) VALUES (v1, v2)"; `names_from` stands between the names from
+    // the second on (a list of the business system's own spelling: "c1, c2,c3,c4").
+    [[nodiscard]] Statement insert(std::string_view table, std::string_view names_from = ", ") &&;
 
 private:
     Columns& add(std::string_view column, std::string value);
@@ -86,12 +89,13 @@ private:
     std::vector<Param> params_;
 };
 
-// Conditions joined by " AND ", each a column paired with its value as in Columns, or a condition
+// Conditions joined by " AND " (or " OR "), each a column paired with its value as in Columns, or a condition
 // written as given.
 class Where {
 public:
-    // `equals` stands between column and value (" = " or "=").
-    explicit Where(std::string_view equals = " = ") : equals_(equals) {}
+    // `equals` stands between column and value (" = " or "="), `joined_by` between conditions.
+    explicit Where(std::string_view equals = " = ", std::string_view joined_by = " AND ")
+        : equals_(equals), joined_by_(joined_by) {}
 
     // column = 4711: a number the service parsed or computed, in decimal.
     Where& number(std::string_view column, std::uint64_t value);
@@ -109,13 +113,14 @@ public:
     const std::string& text() const { return text_; }
 
     // "<head><conditions><tail>": head ends in its own WHERE ("... WHERE ", "...\nWhere\n   ").
-    [[nodiscard]] Statement statement(std::string_view head, std::string_view tail = {}) &&;
+    [[nodiscard]] Statement statement(std::string_view head, std::string_view tail = {}) const;
 
 private:
     friend class Columns;
     Where& add(std::string_view column, std::string_view value);
 
     std::string equals_;
+    std::string joined_by_;
     std::string text_;
     std::vector<Param> params_;
 };
