@@ -13,8 +13,19 @@ Where row_of(const NumberRange& range, bool bracketed) {
     const std::string table(table_name(range.table));
     Where where;
     for (const auto& [column, value] : range.row) {
-        const std::string name = bracketed ? "[" + table + "].[" + std::string(column) + "]" : std::string(column);
-        where.condition(name + " = " + value);
+        std::string condition;
+        if (bracketed) {
+            condition += '[';
+            condition += table;
+            condition += "].[";
+            condition += column;
+            condition += ']';
+        } else {
+            condition += column;
+        }
+        condition += " = ";
+        condition += value;
+        where.condition(condition);
     }
     return where;
 }

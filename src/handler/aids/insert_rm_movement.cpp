@@ -17,8 +17,8 @@ Result<std::nullptr_t> insert_rm_movement(const InsertRmMovementRequest& request
     row.quoted("sonstiges", "Umlagerung durch Velmo").number("vorgangsart", sql::codes::vorgangsart::relocation);
     row.number("mitarbeiternr", request.employee_number);
     row.bound("inventarnr", sql::optional_param(request.inventory_number));
-    row.number("lagerortnr_von", *request.storage_place_number_from);
-    row.number("lagerortnr_nach", *request.storage_place_number_to);
+    row.number("lagerortnr_von", request.storage_place_number_from);
+    row.number("lagerortnr_nach", request.storage_place_number_to);
     RETURN_IF_ERROR(sql::run(std::move(row).insert("REHABEWEGUNGEN")));
     return nullptr;
 }

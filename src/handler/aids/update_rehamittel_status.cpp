@@ -89,7 +89,7 @@ Result<std::nullptr_t> update_rehamittel_status(const UpdateStatusRequest& reque
     if (!request.order_number) {
         ASSIGN_OR_RETURN(auto session, sql::Session::open());
         auto entry = movement(request, now, "Einlagerung durch Velmo", codes::vorgangsart::storage_entry);
-        entry.number("lagerortnr_nach", *request.storage_place_number);
+        entry.number("lagerortnr_nach", request.storage_place_number);
         const std::array<sql::Statement, 2> writes{{status_update(), std::move(entry).insert("REHABEWEGUNGEN")}};
         RETURN_IF_ERROR(sql::write_in_transaction(session, writes));
         return nullptr;
