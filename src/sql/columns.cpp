@@ -2,6 +2,12 @@
 
 namespace tessaro::sql {
 
+std::string decimal(std::uint64_t value) { return std::to_string(value); }
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string number_or_null(const std::optional<std::uint32_t>& value) { return value ? decimal(*value) : "NULL"; }
+
 Columns& Columns::add(std::string_view column, std::string value) {
     columns_.emplace_back(std::string(column), std::move(value));
     return *this;
@@ -26,8 +32,12 @@ Columns& Columns::text(std::string_view column, const std::optional<std::string>
 
 Columns& Columns::number(std::string_view column, const std::optional<std::uint32_t>& value) {
     if (!value) return add_absent(column);
-    return add(column, std::to_string(*value));
+    return add(column, decimal(*value));
 }
+
+Columns& Columns::count(std::string_view column, std::uint64_t value) { return add(column, decimal(value)); }
+
+Columns& Columns::quoted(std::string_view column, std::string_view value) { return add(column, sql::quoted(value)); }
 
 Columns& Columns::written(std::string_view column, std::string value) { return add(column, std::move(value)); }
 
@@ -49,17 +59,56 @@ Statement Columns::update(std::string_view table, std::string_view condition) &&
     return statement;
 }
 
-Statement Columns::insert(std::string_view table) && {
+Statement Columns::update(std::string_view table, const Where& where) && {
+    Statement statement = std::move(*this).update(table, where.text_);
+    statement.params.insert(statement.params.end(), where.params_.begin(), where.params_.end());
+    return statement;
+}
+
+Statement Columns::insert(std::string_view table, std::string_view names_from) && {
     std::string names, values;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (i > 0) {
-            names += ", ";
+            names += i == 1 ? ", " : names_from;
             values += ", ";
         }
         names += columns_[i].first;
         values += columns_[i].second;
     }
     return {"INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + values + ")", std::move(params_)};
+}
+
+Where& Where::add(std::string_view column, std::string_view value) {
+    if (!text_.empty()) text_ += joined_by_;
+    text_ += column;
+    text_ += equals_;
+    text_ += value;
+    return *this;
+}
+
+Where& Where::number(std::string_view column, std::uint64_t value) { return add(column, decimal(value)); }
+
+Where& Where::bound(std::string_view column, Param value) {
+    params_.push_back(std::move(value));
+    return add(column, "?");
+}
+
+Where& Where::quoted(std::string_view column, std::string_view value) { return add(column, sql::quoted(value)); }
+
+Where& Where::in(std::string_view column, std::span<const std::uint32_t> values) {
+    std::string list;
+    for (const std::uint32_t value : values) list += (list.empty() ? "" : ", ") + decimal(value);
+    return condition(std::string(column) + " IN (" + list + ")");
+}
+
+Where& Where::condition(std::string_view text) {
+    if (!text_.empty()) text_ += joined_by_;
+    text_ += text;
+    return *this;
+}
+
+Statement Where::statement(std::string_view head, std::string_view tail) const {
+    return {std::string(head) + text_ + std::string(tail), params_};
 }
 
 }  // namespace tessaro::sql

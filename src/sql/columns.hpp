@@ -12,9 +12,18 @@
 //   values.number("RehaNr", 4702).number("STKTage", std::nullopt).text("Vorschlag", request.proposal_at);
 //   sql::run(std::move(values).insert("RehaSTK"));
 //   // INSERT INTO RehaSTK (RehaNr, STKTage, Vorschlag) VALUES (4702, NULL, ?)
+//
+// Where pairs columns with their values in the same way for the conditions of a WHERE clause,
+// joined by AND:
+//
+//   sql::Where where("=");
+//   where.number("AuftragNr", 30001).condition("IntArtikelNr IS NOT NULL");
+//   where.statement("SELECT AUPosition FROM Auftragsposition WHERE ", " ORDER BY AUPosition ASC");
+//   // SELECT AUPosition FROM Auftragsposition WHERE AuftragNr=30001 AND IntArtikelNr IS NOT NULL ORDER BY ...
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +32,16 @@
 #include "sql/sql.hpp"
 
 namespace tessaro::sql {
+
+// A whole number the service parsed or computed, in decimal: the one form of numbers in statement
+// text (the builders below write it; a text literal that ends in a number uses it too).
+std::string decimal(std::uint64_t value);
+// A text the service formed itself (a time stamp, a fixed code), as a literal: 'text'.
+std::string quoted(std::string_view text);
+// A number for statement text: decimal, or the keyword NULL when absent.
+std::string number_or_null(const std::optional<std::uint32_t>& value);
+
+class Where;
 
 // What an absent value (std::nullopt) becomes.
 enum class Absent {
@@ -41,8 +60,12 @@ public:
     Columns& text(std::string_view column, const std::optional<std::string>& value);
     // A whole number the service parsed: written in decimal (bound only as a NULL with null_bound).
     Columns& number(std::string_view column, const std::optional<std::uint32_t>& value);
-    // A value the service formed itself (a price in its number form), written as given.
+    // A whole number the service computed (a running number, a count): written in decimal.
+    Columns& count(std::string_view column, std::uint64_t value);
+    // A value the service formed itself (a price in its number form, a fixed code), written as given.
     Columns& written(std::string_view column, std::string value);
+    // A text the service formed itself (a time stamp, a fixed text), written as a literal: 'text'.
+    Columns& quoted(std::string_view column, std::string_view value);
     // A bound parameter whatever it holds (NULL included).
     Columns& bound(std::string_view column, Param value);
 
@@ -50,8 +73,11 @@ public:
 
     // "UPDATE <table> SET c1 = v1, c2 = v2 WHERE <condition>"
     [[nodiscard]] Statement update(std::string_view table, std::string_view condition) &&;
-    // "INSERT INTO <table> (c1, c2) VALUES (v1, v2)"
-    [[nodiscard]] Statement insert(std::string_view table) &&;
+    // The same with the conditions of `where` (their parameters after those of the SET list).
+    [[nodiscard]] Statement update(std::string_view table, const Where& where) &&;
+    // "INSERT INTO <table> (c1, c2) VALUES (v1, v2)"; `names_from` stands between the names from
+    // the second on (a list of the business system's own spelling: "c1, c2,c3,c4").
+    [[nodiscard]] Statement insert(std::string_view table, std::string_view names_from = ", ") &&;
 
 private:
     Columns& add(std::string_view column, std::string value);
@@ -60,6 +86,42 @@ private:
     Absent absent_;
     std::string equals_;
     std::vector<std::pair<std::string, std::string>> columns_;  // name, value text
+    std::vector<Param> params_;
+};
+
+// Conditions joined by " AND " (or " OR "), each a column paired with its value as in Columns, or a condition
+// written as given.
+class Where {
+public:
+    // `equals` stands between column and value (" = " or "="), `joined_by` between conditions.
+    explicit Where(std::string_view equals = " = ", std::string_view joined_by = " AND ")
+        : equals_(equals), joined_by_(joined_by) {}
+
+    // column = 4711: a number the service parsed or computed, in decimal.
+    Where& number(std::string_view column, std::uint64_t value);
+    // column = ?: bound.
+    Where& bound(std::string_view column, Param value);
+    // column = 'AU': a text the service formed itself, as a literal.
+    Where& quoted(std::string_view column, std::string_view value);
+    // column IN (0, 2, 3)
+    Where& in(std::string_view column, std::span<const std::uint32_t> values);
+    // A condition as given: "IntArtikelNr IS NOT NULL".
+    Where& condition(std::string_view text);
+
+    bool empty() const { return text_.empty(); }
+    // "c1 = v1 AND c2 = v2"
+    const std::string& text() const { return text_; }
+
+    // "<head><conditions><tail>": head ends in its own WHERE ("... WHERE ", "...\nWhere\n   ").
+    [[nodiscard]] Statement statement(std::string_view head, std::string_view tail = {}) const;
+
+private:
+    friend class Columns;
+    Where& add(std::string_view column, std::string_view value);
+
+    std::string equals_;
+    std::string joined_by_;
+    std::string text_;
     std::vector<Param> params_;
 };
 

@@ -39,14 +39,20 @@ Result<void> commit(Session& session) {
     return {};
 }
 
+Result<void> write_in_transaction(Session& session, std::span<const Statement> writes) {
+    if (auto begun = begin(session); !begun) return begun;
+    for (const auto& statement : writes)
+        if (auto written = session.execute(statement); !written) return std::unexpected(std::move(written.error()));
+    return commit(session);
+}
+
 Result<std::optional<std::uint32_t>> single_number(const Rows& rows) {
     if (rows.empty() || rows.front().empty()) return std::nullopt;
     return to_number(rows.front().front());
 }
 
 TableQueue::TableQueue(std::initializer_list<LockedTable> tables) {
-    for (const LockedTable table : in_lock_order(tables))
-        held_.emplace_back(counter_mutex("table/" + std::string(table_name(table))));
+    for (const LockedTable table : in_lock_order(tables)) held_.emplace_back(counter_mutex(table));
 }
 
 }  // namespace tessaro::sql

@@ -18,6 +18,7 @@
 #pragma once
 #include <initializer_list>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -37,6 +38,10 @@ namespace tessaro::sql {
 [[nodiscard]] Result<void> begin_and_lock(Session& session, std::initializer_list<LockedTable> tables);
 // Sends COMMIT.
 [[nodiscard]] Result<void> commit(Session& session);
+
+// The writes of a route sent together on one session: BEGIN TRANSACTION, the statements in order,
+// COMMIT. A failing statement ends the sequence as above.
+[[nodiscard]] Result<void> write_in_transaction(Session& session, std::span<const Statement> writes);
 
 // The first column of the first row as a number: nullopt without a row or for NULL (an empty table).
 [[nodiscard]] Result<std::optional<std::uint32_t>> single_number(const Rows& rows);

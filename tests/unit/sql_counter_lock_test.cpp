@@ -16,8 +16,9 @@ namespace {
 using CounterLock = SqlDatabase;
 TESSARO_SQL_ON_EACH_DRIVER(CounterLock);
 
-// Read-and-advance of a counter row in separate statements, each on its own connection, as the
-// number ranges are kept: unique only because of the counter lock.
+// Read-and-advance of counter rows in separate statements, each on its own connection, as the
+// number ranges are kept: unique only because of the counter lock (one for the table, whichever
+// row a thread advances).
 TEST_P(CounterLock, ConcurrentAllocationsNeverShareANumber) {
     must({"CREATE TABLE Nummernkreise (Nr INTEGER, Aktuell INTEGER)"});
     must({"INSERT INTO Nummernkreise VALUES (13, 100), (14, 500)"});
@@ -27,19 +28,18 @@ TEST_P(CounterLock, ConcurrentAllocationsNeverShareANumber) {
     std::multiset<std::uint32_t> collected;
     auto allocate = [&](std::uint32_t range) {
         for (int i = 0; i < rounds; ++i) {
-            const auto number =
-                with_counter_lock("Nummernkreise/" + std::to_string(range), [&]() -> Result<std::uint32_t> {
-                    auto rows = run(config, {"SELECT Aktuell FROM Nummernkreise WHERE Nr = ?", {std::int64_t{range}}});
-                    if (!rows) return std::unexpected(rows.error());
-                    auto current = single_number(*rows);
-                    if (!current) return std::unexpected(current.error());
-                    const std::uint32_t next = current->value() + 1;
-                    auto written =
-                        run(config, {"UPDATE Nummernkreise SET Aktuell = " + std::to_string(next) + " WHERE Nr = ?",
-                                     {std::int64_t{range}}});
-                    if (!written) return std::unexpected(written.error());
-                    return next;
-                });
+            const auto number = with_counter_lock(LockedTable::nummernkreise, [&]() -> Result<std::uint32_t> {
+                auto rows = run(config, {"SELECT Aktuell FROM Nummernkreise WHERE Nr = ?", {std::int64_t{range}}});
+                if (!rows) return std::unexpected(rows.error());
+                auto current = single_number(*rows);
+                if (!current) return std::unexpected(current.error());
+                const std::uint32_t next = current->value() + 1;
+                auto written =
+                    run(config, {"UPDATE Nummernkreise SET Aktuell = " + std::to_string(next) + " WHERE Nr = ?",
+                                 {std::int64_t{range}}});
+                if (!written) return std::unexpected(written.error());
+                return next;
+            });
             ASSERT_TRUE(number) << number.error().text;
             const std::lock_guard hold(collected_guard);
             collected.insert(*number);
@@ -56,14 +56,17 @@ TEST_P(CounterLock, ConcurrentAllocationsNeverShareANumber) {
 }
 
 TEST(CounterLockKeys, SameKeySameLockOtherKeyOtherLock) {
-    EXPECT_EQ(&counter_mutex("AuftragPosWW/order/4711"), &counter_mutex(std::string("AuftragPosWW/order/") + "4711"));
-    EXPECT_NE(&counter_mutex("AuftragPosWW/order/4711"), &counter_mutex("AuftragPosWW/order/4712"));
+    EXPECT_EQ(&counter_mutex(LockedTable::auftrag_pos_ww), &counter_mutex(LockedTable::auftrag_pos_ww));
+    for (std::size_t a = 0; a < locked_table_names.size(); ++a)
+        for (std::size_t b = a + 1; b < locked_table_names.size(); ++b)
+            EXPECT_NE(&counter_mutex(static_cast<LockedTable>(a)), &counter_mutex(static_cast<LockedTable>(b)));
     // Holding one key does not block another.
-    const int inner = with_counter_lock("a", [] { return with_counter_lock("b", [] { return 42; }); });
+    const int inner = with_counter_lock(
+        LockedTable::vorgang, [] { return with_counter_lock(LockedTable::vorgang_klass_prot, [] { return 42; }); });
     EXPECT_EQ(inner, 42);
     // The lock is released when f returns.
-    EXPECT_TRUE(counter_mutex("a").try_lock());
-    counter_mutex("a").unlock();
+    EXPECT_TRUE(counter_mutex(LockedTable::vorgang).try_lock());
+    counter_mutex(LockedTable::vorgang).unlock();
 }
 
 using TableLock = SqlDatabase;

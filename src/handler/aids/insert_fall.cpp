@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "sql/business_codes.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -16,14 +18,12 @@ Result<std::uint32_t> insert_fall(const InsertFallRequest& request) {
             // a value past the number range fails here, before anything is written.
             ASSIGN_OR_RETURN(auto next, sql::single_number(rows));
             const std::uint32_t number = next.value_or(1);
-            RETURN_IF_ERROR(
-                session.execute({"INSERT INTO Fallversorgung (FallVNr, KundenNr, RehaNr, KTNr, Beginn, FallVArtNr, "
-                                 "Ende, storno, kttyp, "
-                                 "Fallversorgung) VALUES (" +
-                                     std::to_string(number) + ", " + std::to_string(request.customer_number) + ", " +
-                                     std::to_string(request.reha_nr) + ", " + std::to_string(request.kt_nr) +
-                                     ", ?, 3, ?, 0, " + std::to_string(request.kt_type) + ", 1)",
-                                 {request.start, request.end}}));
+            sql::Columns row;
+            row.number("FallVNr", number).number("KundenNr", request.customer_number);
+            row.number("RehaNr", request.reha_nr).number("KTNr", request.kt_nr).bound("Beginn", request.start);
+            row.number("FallVArtNr", sql::codes::fall_v_art::new_case).bound("Ende", request.end);
+            row.written("storno", "0").number("kttyp", request.kt_type).written("Fallversorgung", "1");
+            RETURN_IF_ERROR(session.execute(std::move(row).insert("Fallversorgung")));
             return number;
         });
 }

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "sql/business_codes.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -19,10 +21,12 @@ struct OrderPosition {
 };
 
 [[nodiscard]] Result<std::vector<OrderPosition>> order_positions(std::uint32_t order_nr) {
-    ASSIGN_OR_RETURN(auto rows,
-                     sql::run({"SELECT AUPosition, GPreisNetto, IntArtikelNr FROM Auftragsposition WHERE "
-                               "AuftragNr=" +
-                               std::to_string(order_nr) + " AND IntArtikelNr IS NOT NULL ORDER BY AUPosition ASC"}));
+    ASSIGN_OR_RETURN(
+        auto rows, sql::run(sql::Where("=")
+                                .number("AuftragNr", order_nr)
+                                .condition("IntArtikelNr IS NOT NULL")
+                                .statement("SELECT AUPosition, GPreisNetto, IntArtikelNr FROM Auftragsposition WHERE ",
+                                           " ORDER BY AUPosition ASC")));
     std::vector<OrderPosition> positions;
     positions.reserve(rows.size());
     for (const auto& row : rows) {
@@ -43,10 +47,10 @@ Result<std::nullptr_t> insert_fallposition(const InsertFallpositionRequest& requ
 
     return sql::with_table_locks(
         {sql::LockedTable::fallversorgungs_position}, [&](sql::Session& session) -> Result<std::nullptr_t> {
-            ASSIGN_OR_RETURN(auto rows,
-                             session.execute({"SELECT MAX(f.FallVPosition) + 1 FROM FallVersorgungsPosition f "
-                                              "WHERE f.FallVNr = " +
-                                              std::to_string(request.fall_v_nr)}));
+            ASSIGN_OR_RETURN(auto rows, session.execute(sql::Where()
+                                                            .number("f.FallVNr", request.fall_v_nr)
+                                                            .statement("SELECT MAX(f.FallVPosition) + 1 FROM "
+                                                                       "FallVersorgungsPosition f WHERE ")));
             ASSIGN_OR_RETURN(auto next, sql::single_number(rows));
             const std::uint64_t first = next.value_or(1);
             if (first + positions.size() - 1 > std::numeric_limits<std::uint32_t>::max())
@@ -54,21 +58,19 @@ Result<std::nullptr_t> insert_fallposition(const InsertFallpositionRequest& requ
 
             for (std::size_t i = 0; i < positions.size(); ++i) {
                 const auto& position = positions[i];
-                const std::uint32_t case_type = i == 0 ? request.fall_v_type_nr : 4;
-                RETURN_IF_ERROR(session.execute(
-                    {"INSERT INTO FallVersorgungsPosition (FallVNr, FallVPosition, BelegNr, BelegArt, BelegPos, "
-                     "KundenNr, "
-                     "RehaNr, KtNr, MitarbeiterNr, IntArtikelNr, Preis, FallVArtNr, grund_euro, datum, StornoBelegPos, "
-                     "kttyp, PauschalArtNr, FilialeNr, BelegPosVorabKz) VALUES (" +
-                         std::to_string(request.fall_v_nr) + ", " + std::to_string(first + i) + ", " +
-                         std::to_string(request.receipt_number) + ", 'AUF', " + std::to_string(position.position) +
-                         ", " + std::to_string(request.customer_number) + ", " + std::to_string(request.reha_nr) +
-                         ", " + std::to_string(request.kt_nr) + ", " + std::to_string(request.employee_number) + ", " +
-                         std::to_string(position.article_nr) + ", " +
-                         (position.net ? sql::shortest(*position.net) : std::string("NULL")) + ", " +
-                         std::to_string(case_type) + ", 1, ?, 0, " + std::to_string(request.kt_type) + ", NULL, " +
-                         std::to_string(request.branch_number) + ", 0)",
-                     {request.date}}));
+                sql::Columns row;
+                row.number("FallVNr", request.fall_v_nr).count("FallVPosition", first + i);
+                row.number("BelegNr", request.receipt_number).quoted("BelegArt", sql::codes::order_document);
+                row.number("BelegPos", position.position).number("KundenNr", request.customer_number);
+                row.number("RehaNr", request.reha_nr).number("KtNr", request.kt_nr);
+                row.number("MitarbeiterNr", request.employee_number).number("IntArtikelNr", position.article_nr);
+                row.written("Preis", position.net ? sql::shortest(*position.net) : std::string("NULL"));
+                // The first position is of the case's kind, every further one a rental.
+                row.number("FallVArtNr", i == 0 ? request.fall_v_type_nr : sql::codes::fall_v_art::rental);
+                row.written("grund_euro", "1").bound("datum", request.date).written("StornoBelegPos", "0");
+                row.number("kttyp", request.kt_type).written("PauschalArtNr", "NULL");
+                row.number("FilialeNr", request.branch_number).written("BelegPosVorabKz", "0");
+                RETURN_IF_ERROR(session.execute(std::move(row).insert("FallVersorgungsPosition")));
             }
             return nullptr;
         });

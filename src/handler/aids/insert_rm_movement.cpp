@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "sql/business_codes.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
@@ -10,13 +12,14 @@ namespace tessaro::handler {
 Result<std::nullptr_t> insert_rm_movement(const InsertRmMovementRequest& request) {
     if (!request.storage_place_number_from || !request.storage_place_number_to)
         return fail("Für die Umlagerung fehlt die Lagerort Nummer von oder nach", 400);
-    RETURN_IF_ERROR(sql::run(
-        {"INSERT INTO REHABEWEGUNGEN (rehanr, Datum, sonstiges, vorgangsart, mitarbeiternr, inventarnr, "
-         "lagerortnr_von, lagerortnr_nach) VALUES (" +
-             std::to_string(request.reha_nr) + ", '" + sql::now_text() + "', 'Umlagerung durch Velmo', 19, " +
-             std::to_string(request.employee_number) + ", ?, " + std::to_string(*request.storage_place_number_from) +
-             ", " + std::to_string(*request.storage_place_number_to) + ")",
-         {sql::optional_param(request.inventory_number)}}));
+    sql::Columns row;
+    row.number("rehanr", request.reha_nr).quoted("Datum", sql::now_text());
+    row.quoted("sonstiges", "Umlagerung durch Velmo").number("vorgangsart", sql::codes::vorgangsart::relocation);
+    row.number("mitarbeiternr", request.employee_number);
+    row.bound("inventarnr", sql::optional_param(request.inventory_number));
+    row.number("lagerortnr_von", request.storage_place_number_from);
+    row.number("lagerortnr_nach", request.storage_place_number_to);
+    RETURN_IF_ERROR(sql::run(std::move(row).insert("REHABEWEGUNGEN")));
     return nullptr;
 }
 

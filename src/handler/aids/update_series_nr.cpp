@@ -3,13 +3,15 @@
 #include <string>
 #include <utility>
 
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
 
 Result<bool> update_series_nr(const UpdateRmSeriesNrRequest& request) {
-    RETURN_IF_ERROR(sql::run(
-        {"UPDATE Rehamittel SET SERIENNR = ? WHERE REHANR = " + std::to_string(request.rm_nr), {request.series_nr}}));
+    sql::Columns set;
+    set.bound("SERIENNR", request.series_nr);
+    RETURN_IF_ERROR(sql::run(std::move(set).update("Rehamittel", sql::Where().number("REHANR", request.rm_nr))));
     return true;
 }
 

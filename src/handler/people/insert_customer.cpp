@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "sql/business_codes.hpp"
 #include "sql/columns.hpp"
+#include "sql/next_number.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -15,22 +17,22 @@ namespace tessaro::handler {
 namespace {
 
 // Row 13 of the number ranges holds the last customer number given out.
-constexpr std::string_view read_counter =
-    "SELECT [Nummernkreise].[Wert] From [Nummernkreise] WHERE [Nummernkreise].[LfdNr] = 13";
+sql::NumberRange customer_numbers() {
+    return {sql::LockedTable::nummernkreise, {{"LfdNr", sql::decimal(sql::codes::number_range::customers)}}};
+}
 
 constexpr std::string_view insert_audit_row =
     "INSERT INTO Protokoll (Tabelle, Datum, MitarbeiterNr, PrimaryKey, Operation) VALUES (?, ?, ?, ?, ?)";
 
-// The last number given out, from the counter row; a counter that cannot give a next number
+// The next number, after the last one given out in the counter row; a counter that cannot give a next number
 // stops the creation before anything is written.
-Result<std::uint32_t> last_customer_number(const sql::Rows& rows) {
+Result<std::uint32_t> next_customer_number(const sql::Rows& rows) {
     if (rows.empty() || rows.front().empty()) return internal("Nummernkreis 13 (Kunden) nicht gefunden");
     const sql::Value& value = rows.front().front();
     if (!value) return internal("Nummernkreis 13 (Kunden) hat keinen Wert");
     auto last = sql::to_number(std::string_view(*value));
     if (!last) return internal("Nummernkreis 13 (Kunden) hat keinen gültigen Wert: " + *value);
-    if (*last == std::numeric_limits<std::uint32_t>::max()) return internal("Nummernkreis 13 (Kunden) ist erschöpft");
-    return *last;
+    return sql::next_number(*last, 1, "Nummernkreis 13 (Kunden) ist erschöpft");
 }
 
 // The customer's row: every column a bound parameter, absent members NULL.
@@ -98,21 +100,19 @@ Result<std::uint32_t> insert_customer(const InsertCustomerRequest& request) {
     // The counter is read and advanced under the lock of the number ranges, in the same
     // transaction as the customer and its audit row: a failure anywhere leaves neither a customer
     // nor a used-up number behind.
-    return sql::with_table_locks(
-        {sql::LockedTable::nummernkreise}, [&](sql::Session& session) -> Result<std::uint32_t> {
-            ASSIGN_OR_RETURN(auto counter, session.execute({std::string(read_counter)}));
-            ASSIGN_OR_RETURN(const std::uint32_t last, last_customer_number(counter));
-            const std::uint32_t number = last + 1;
-            const std::string now = sql::now_text();
-            RETURN_IF_ERROR(session.execute(customer_row(request, number, now)));
-            RETURN_IF_ERROR(session.execute({"UPDATE [Nummernkreise] SET [Nummernkreise].[Wert] = " +
-                                             std::to_string(number) + " WHERE [Nummernkreise].[LfdNr] = 13"}));
-            RETURN_IF_ERROR(session.execute(
-                {std::string(insert_audit_row),
-                 {std::string("Kunden"), now, static_cast<std::int64_t>(request.employee_create.value_or(0)),
-                  std::to_string(number), std::string("i")}}));
-            return number;
-        });
+    const sql::NumberRange range = customer_numbers();
+    return sql::with_table_locks({range.table}, [&](sql::Session& session) -> Result<std::uint32_t> {
+        ASSIGN_OR_RETURN(auto counter, session.execute(sql::read_last(range)));
+        ASSIGN_OR_RETURN(const std::uint32_t number, next_customer_number(counter));
+        const std::string now = sql::now_text();
+        RETURN_IF_ERROR(session.execute(customer_row(request, number, now)));
+        RETURN_IF_ERROR(session.execute(sql::write_last(range, number)));
+        RETURN_IF_ERROR(session.execute(
+            {std::string(insert_audit_row),
+             {std::string("Kunden"), now, static_cast<std::int64_t>(request.employee_create.value_or(0)),
+              sql::decimal(number), std::string("i")}}));
+        return number;
+    });
 }
 
 }  // namespace tessaro::handler

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "handler/processes/material_list.hpp"
+#include "sql/columns.hpp"
+#include "sql/next_number.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -10,25 +12,29 @@ namespace tessaro::handler {
 
 Result<bool> insert_material_list_position(const InsertMaterialListPositionRequest& request) {
     ASSIGN_OR_RETURN(const std::string price, material_list::price_text(request.purchasing_price_net));
-    const std::string order = std::to_string(request.order_nr);
+    const auto of_order = [&] { return sql::Where("=").number("AuftragNr", request.order_nr); };
 
     // The highest running number is read and the next one written under the lock of the entries.
     return sql::with_table_locks({material_list::entries_table}, [&](sql::Session& session) -> Result<bool> {
         ASSIGN_OR_RETURN(auto highest,
-                         session.execute({"SELECT MAX(LfdNr) FROM AuftragPosWW WHERE AuftragNr=" + order}));
+                         session.execute(of_order().statement("SELECT MAX(LfdNr) FROM AuftragPosWW WHERE ")));
         ASSIGN_OR_RETURN(const auto highest_nr, sql::single_number(highest));
-        const std::string lfd_nr = std::to_string(highest_nr ? std::uint64_t{*highest_nr} + 1 : 1);
+        ASSIGN_OR_RETURN(const std::uint32_t lfd_nr, sql::next_number(highest_nr, 1,
+                                                                      "Keine weitere laufende Nummer im Auftrag " +
+                                                                          sql::decimal(request.order_nr)));
 
-        RETURN_IF_ERROR(session.execute(
-            {"INSERT INTO AuftragPosWW (AuftragNr, IntArtikelNr, LfdNr, Menge, EkNetto, VkNetto, Edit, grund_euro, "
-             "AKennung, FilialeNr, MengeRetoure, mengenstatistik, Strecke, RMSperre, VGNr, MaterialLNr, LfdNrWW, "
-             "Auftragsbestand_flg, Bemerkung) VALUES (" +
-                 order + ", " + std::to_string(request.int_article_nr) + ", " + lfd_nr + ", " +
-                 std::to_string(request.amount) + ", " + price + ", 0, 1, 1, 'F', " +
-                 std::to_string(request.branch_nr) + ", 0, 0, 0, 0, 0, 0, " + lfd_nr + ", 0, ?)",
-             {request.remark}}));
-        RETURN_IF_ERROR(
-            session.execute({"UPDATE auftrag SET AuPosWWLfdNrMax=" + lfd_nr + " WHERE AuftragNr=" + order}));
+        sql::Columns row;
+        row.number("AuftragNr", request.order_nr).number("IntArtikelNr", request.int_article_nr);
+        row.number("LfdNr", lfd_nr).number("Menge", request.amount).written("EkNetto", price);
+        row.written("VkNetto", "0").written("Edit", "1").written("grund_euro", "1").quoted("AKennung", "F");
+        row.number("FilialeNr", request.branch_nr);
+        for (const char* zero : {"MengeRetoure", "mengenstatistik", "Strecke", "RMSperre", "VGNr", "MaterialLNr"})
+            row.written(zero, "0");
+        row.number("LfdNrWW", lfd_nr).written("Auftragsbestand_flg", "0").bound("Bemerkung", request.remark);
+        RETURN_IF_ERROR(session.execute(std::move(row).insert("AuftragPosWW")));
+        sql::Columns set(sql::Absent::left_out, "=");
+        set.number("AuPosWWLfdNrMax", lfd_nr);
+        RETURN_IF_ERROR(session.execute(std::move(set).update("auftrag", of_order())));
         return true;
     });
 }

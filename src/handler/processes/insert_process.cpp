@@ -3,6 +3,9 @@
 #include <limits>
 #include <string>
 
+#include "sql/business_codes.hpp"
+#include "sql/columns.hpp"
+#include "sql/next_number.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -10,54 +13,46 @@ namespace tessaro::handler {
 
 namespace {
 
-// The statements of one number range: where its last number is read and written back.
-struct NumberRange {
-    sql::LockedTable table;
-    std::string read;
-    std::string write_prefix;  // followed by the new number
-    std::string write_suffix;
-    std::string name;  // for messages
+// The number range of processes: the branch's row with per-branch numbering, else the global one;
+// and its name in messages.
+struct ProcessRange {
+    sql::NumberRange range;
+    std::string name;
 };
 
-NumberRange process_range(bool per_branch, std::uint32_t branch_nr) {
-    const std::string branch = std::to_string(branch_nr);
+ProcessRange process_range(bool per_branch, std::uint32_t branch_nr) {
+    const std::string row = sql::decimal(sql::codes::number_range::processes);
     if (per_branch) {
-        return {sql::LockedTable::filial_nummernkreise,
-                "SELECT [FilialNummernkreise].[Wert] From [FilialNummernkreise] WHERE [FilialNummernkreise].[LfdNr] "
-                "= 1 AND [FilialNummernkreise].[FilialNr] = " +
-                    branch,
-                "UPDATE [FilialNummernkreise] SET [FilialNummernkreise].[Wert] = ",
-                " WHERE [FilialNummernkreise].[LfdNr] = 1 AND [FilialNummernkreise].[FilialNr] = " + branch,
-                "Nummernkreis für Vorgänge der Filiale " + branch};
+        return {{sql::LockedTable::filial_nummernkreise, {{"LfdNr", row}, {"FilialNr", sql::decimal(branch_nr)}}},
+                "Nummernkreis für Vorgänge der Filiale " + sql::decimal(branch_nr)};
     }
-    return {sql::LockedTable::nummernkreise,
-            "SELECT [Nummernkreise].[Wert] From [Nummernkreise] WHERE [Nummernkreise].[LfdNr] = 1",
-            "UPDATE [Nummernkreise] SET [Nummernkreise].[Wert] = ", " WHERE [Nummernkreise].[LfdNr] = 1",
-            "Nummernkreis für Vorgänge"};
+    return {{sql::LockedTable::nummernkreise, {{"LfdNr", row}}}, "Nummernkreis für Vorgänge"};
 }
 
 // Under the range's table lock: the last number, the process with the next one, the number back.
 Result<std::uint32_t> draw_and_insert(sql::Session& session, const InsertProcessRequest& request,
-                                      const NumberRange& range) {
-    ASSIGN_OR_RETURN(auto rows, session.execute({range.read}));
+                                      const ProcessRange& range) {
+    ASSIGN_OR_RETURN(auto rows, session.execute(sql::read_last(range.range)));
     ASSIGN_OR_RETURN(auto last, sql::single_number(rows));
     if (!last) return internal(range.name + " nicht gefunden");
-    if (*last == std::numeric_limits<std::uint32_t>::max()) return internal(range.name + " ist erschöpft");
-    const std::uint32_t number = *last + 1;
+    ASSIGN_OR_RETURN(const std::uint32_t number, sql::next_number(last, 1, range.name + " ist erschöpft"));
 
-    RETURN_IF_ERROR(session.execute(
-        {"INSERT INTO Vorgang (VorgangNr, Datum, Problem, Vereinbarung, Kundentermin, KundenNr, KlassifizierungId, "
-         "InternerVermittler, Zusatztext, KundenTermin_bis, VOSteuerNr, versorgungsartnr, MitarbeiterNr, statusnr, "
-         "FilialeNr) VALUES (" +
-             std::to_string(number) + ", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, " + std::to_string(request.status_nr) +
-             ", " + std::to_string(request.branch_nr) + ")",
-         {sql::optional_param(request.date), sql::optional_param(request.problem),
-          sql::optional_param(request.agreement), sql::optional_param(request.customer_appointment),
-          sql::optional_param(request.customer_number), sql::optional_param(request.classification_id),
-          sql::optional_param(request.internal_intermediary), sql::optional_param(request.additional_text),
-          sql::optional_param(request.customer_appointment_to), sql::optional_param(request.vo_control_number),
-          sql::optional_param(request.supply_type_number), sql::optional_param(request.employee_number)}}));
-    RETURN_IF_ERROR(session.execute({range.write_prefix + std::to_string(number) + range.write_suffix}));
+    using sql::optional_param;
+    sql::Columns row;
+    row.number("VorgangNr", number).bound("Datum", optional_param(request.date));
+    row.bound("Problem", optional_param(request.problem)).bound("Vereinbarung", optional_param(request.agreement));
+    row.bound("Kundentermin", optional_param(request.customer_appointment));
+    row.bound("KundenNr", optional_param(request.customer_number));
+    row.bound("KlassifizierungId", optional_param(request.classification_id));
+    row.bound("InternerVermittler", optional_param(request.internal_intermediary));
+    row.bound("Zusatztext", optional_param(request.additional_text));
+    row.bound("KundenTermin_bis", optional_param(request.customer_appointment_to));
+    row.bound("VOSteuerNr", optional_param(request.vo_control_number));
+    row.bound("versorgungsartnr", optional_param(request.supply_type_number));
+    row.bound("MitarbeiterNr", optional_param(request.employee_number));
+    row.number("statusnr", request.status_nr).number("FilialeNr", request.branch_nr);
+    RETURN_IF_ERROR(session.execute(std::move(row).insert("Vorgang")));
+    RETURN_IF_ERROR(session.execute(sql::write_last(range.range, number)));
     return number;
 }
 
@@ -71,8 +66,8 @@ Result<std::uint32_t> insert_process(const InsertProcessRequest& request) {
         return internal("Programmschalter 1 konnte nicht gefunden werden");
     ASSIGN_OR_RETURN(const bool per_branch, sql::to_flag(std::string_view(*switches.front().front())));
 
-    const NumberRange range = process_range(per_branch, request.branch_nr);
-    return sql::with_table_locks({range.table},
+    const ProcessRange range = process_range(per_branch, request.branch_nr);
+    return sql::with_table_locks({range.range.table},
                                  [&](sql::Session& session) { return draw_and_insert(session, request, range); });
 }
 

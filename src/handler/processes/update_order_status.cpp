@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "sql/business_codes.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -16,24 +18,23 @@ struct LatestSetting {
 };
 TESSARO_RECORD(LatestSetting, (status, trans_nr))
 
-std::string number_or_null(const std::optional<std::uint32_t>& value) {
-    return value ? std::to_string(*value) : "NULL";
-}
-
 }  // namespace
 
 Result<bool> update_order_status(const UpdateOrderStatusRequest& request) {
     if (!request.set_order_status_nr && !request.delete_order_status_nr) return true;
-    const std::string order = std::to_string(request.order_nr);
+    namespace aktion_kz = sql::codes::aktion_kz;
+    const auto of_order = [&] { return sql::Where().number("AuftragNr", request.order_nr); };
 
     // The latest setting is read and the next transaction number written under the lock of the
     // status protocol: two settings at once never share a number.
     return sql::with_table_locks(
         {sql::LockedTable::auftrag_status_protokoll}, [&](sql::Session& session) -> Result<bool> {
-            ASSIGN_OR_RETURN(auto latest,
-                             session.execute({"SELECT TOP 1 AuftragStatusNr_nach, AuftragStatProtTransNr FROM "
-                                              "AuftragStatusProtokoll WHERE AuftragNr = " +
-                                              order + " AND aktionkz = 0 ORDER BY AuftragStatProtTransNr DESC"}));
+            ASSIGN_OR_RETURN(auto latest, session.execute(of_order()
+                                                              .number("aktionkz", aktion_kz::setting)
+                                                              .statement("SELECT TOP 1 AuftragStatusNr_nach, "
+                                                                         "AuftragStatProtTransNr FROM "
+                                                                         "AuftragStatusProtokoll WHERE ",
+                                                                         " ORDER BY AuftragStatProtTransNr DESC")));
             // Without a setting row the order comes from no status and starts at transaction 1; a
             // latest row without a number starts again at 1.
             std::optional<std::uint32_t> previous;
@@ -43,34 +44,32 @@ Result<bool> update_order_status(const UpdateOrderStatusRequest& request) {
                 previous = row.status;
                 if (row.trans_nr) trans_nr = std::uint64_t{*row.trans_nr} + 1;
             }
-            const std::string from = number_or_null(previous);
-            const std::string employee = std::to_string(request.employee_nr);
-            const auto protocol = [&](std::uint32_t to, int action, std::uint64_t number) -> sql::Statement {
-                return {
-                    "INSERT INTO AuftragStatusProtokoll (AuftragNr, AuftragStatusNr_von, AuftragStatusNr_nach, datum, "
-                    "mitarbeiternr, bemerkung, aktionkz, AuftragStatProtTransNr) VALUES (" +
-                        order + ", " + from + ", " + std::to_string(to) + ", ?, " + employee + ", ?, " +
-                        std::to_string(action) + ", " + std::to_string(number) + ")",
-                    {request.date, request.text}};
+            const auto protocol = [&](std::uint32_t to, std::uint32_t action, std::uint64_t number) {
+                sql::Columns row;
+                row.number("AuftragNr", request.order_nr).written("AuftragStatusNr_von", sql::number_or_null(previous));
+                row.number("AuftragStatusNr_nach", to).bound("datum", request.date);
+                row.number("mitarbeiternr", request.employee_nr).bound("bemerkung", request.text);
+                row.number("aktionkz", action).count("AuftragStatProtTransNr", number);
+                return std::move(row).insert("AuftragStatusProtokoll");
             };
 
             if (request.delete_order_status_nr) {
                 const std::uint32_t status = *request.delete_order_status_nr;
-                RETURN_IF_ERROR(session.execute({"DELETE FROM AuftragStatusZuordnung WHERE AuftragNr = " + order +
-                                                 " AND AuftragStatusNr = " + std::to_string(status)}));
-                RETURN_IF_ERROR(session.execute(protocol(status, 1, 0)));
+                RETURN_IF_ERROR(session.execute(of_order()
+                                                    .number("AuftragStatusNr", status)
+                                                    .statement("DELETE FROM AuftragStatusZuordnung WHERE ")));
+                RETURN_IF_ERROR(session.execute(protocol(status, aktion_kz::removal, 0)));
             }
             if (request.set_order_status_nr) {
-                const std::string status = std::to_string(*request.set_order_status_nr);
-                const std::string number = std::to_string(trans_nr);
-                RETURN_IF_ERROR(
-                    session.execute({"INSERT INTO AuftragStatusZuordnung (AuftragNr, AuftragStatusNr, "
-                                     "AuftragStatProtTransNr) VALUES (" +
-                                     order + ", " + status + ", " + number + ")"}));
-                RETURN_IF_ERROR(session.execute(protocol(*request.set_order_status_nr, 0, trans_nr)));
-                RETURN_IF_ERROR(
-                    session.execute({"UPDATE auftrag SET AuftragStatusNr = " + status +
-                                     ", AuftragStatProtTransNr = " + number + " WHERE AuftragNr = " + order}));
+                const std::uint32_t status = *request.set_order_status_nr;
+                sql::Columns mark;
+                mark.number("AuftragNr", request.order_nr).number("AuftragStatusNr", status);
+                mark.count("AuftragStatProtTransNr", trans_nr);
+                RETURN_IF_ERROR(session.execute(std::move(mark).insert("AuftragStatusZuordnung")));
+                RETURN_IF_ERROR(session.execute(protocol(status, aktion_kz::setting, trans_nr)));
+                sql::Columns set;
+                set.number("AuftragStatusNr", status).count("AuftragStatProtTransNr", trans_nr);
+                RETURN_IF_ERROR(session.execute(std::move(set).update("auftrag", of_order())));
             }
             return true;
         });
