@@ -9,6 +9,9 @@
 #             docs/openapi.json (current, linted) and every answer the tests received against it,
 #             then build the Debian package (make deb) and install, run and purge it in a clean
 #             Debian root (debootstrap, kept in build-test/clean-root)
+# make tsan   build with ThreadSanitizer into build-tsan/ and run the unit and API suites there
+#             (ctest labels unit and api); a race that any process reports, a test program or a
+#             service it started, fails it (the reports: build-tsan/tsan/report.<pid>)
 # make lint   the tooling gate over every file: formatting, no precompiled header, clang-tidy
 # make format format every source file (clang-format-14, .clang-format)
 # Each installs only the Debian packages it needs (scripts/install-deps run|deb|test|bench|fuzz).
@@ -17,7 +20,7 @@ CMAKE_FLAGS ?=
 
 PREFIX ?= /usr/local
 
-.PHONY: all build deps run run-tds test lint format bench fuzz clean install deb
+.PHONY: all build deps run run-tds test tsan lint format bench fuzz clean install deb
 
 all: build
 
@@ -67,6 +70,22 @@ test:
 	@$(MAKE) --no-print-directory deb
 	@./scripts/check-deb-install build-deb/tessaro_*.deb build-test/clean-root
 
+# Every process started below reads TSAN_OPTIONS: the services the API tests start write their
+# reports beside those of the test programs. Races inside third-party libraries are suppressed in
+# tests/tsan.supp, each with its reason.
+TSAN_OPTIONS_RUN = suppressions=$(CURDIR)/tests/tsan.supp log_path=$(CURDIR)/build-tsan/tsan/report second_deadlock_stack=1
+
+tsan:
+	@./scripts/install-deps tsan
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARO_TSAN=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@rm -rf build-tsan/tsan build-tsan/answers && mkdir -p build-tsan/tsan
+	@cd build-tsan && status=0 && \
+	  TSAN_OPTIONS="$(TSAN_OPTIONS_RUN)" ctest --output-on-failure -j $(JOBS) --timeout 900 -L '^(unit|api)$$' || status=$$?; \
+	  if [ -n "$$(ls tsan)" ]; then \
+	    cat tsan/*; echo "ThreadSanitizer: $$(ls tsan | wc -l) processes reported races (build-tsan/tsan)" >&2; status=1; \
+	  fi; exit $$status
+
 lint:
 	@./scripts/install-deps test
 	@./scripts/lint format
@@ -94,4 +113,4 @@ fuzz:
 	  -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
 
 clean:
-	rm -rf build build-test build-bench build-fuzz build-deb
+	rm -rf build build-test build-tsan build-bench build-fuzz build-deb

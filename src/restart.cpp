@@ -5,8 +5,19 @@
 
 namespace tessaro {
 namespace {
-std::mutex slot_mutex;
-std::shared_ptr<ServerHandle> slot;
+
+struct Slot {
+    std::mutex mutex;
+    std::shared_ptr<ServerHandle> handle;
+};
+
+// Never destroyed: a restart's detached thread may reach it while the process exits, after the
+// destructors of static objects have run.
+Slot& slot() {
+    static auto* const instance = new Slot;
+    return *instance;
+}
+
 }  // namespace
 
 void ServerHandle::request_stop() {
@@ -21,13 +32,15 @@ void ServerHandle::wait() {
 }
 
 void set_current_server(std::shared_ptr<ServerHandle> handle) {
-    std::lock_guard lock(slot_mutex);
-    slot.swap(handle);
+    Slot& current = slot();
+    std::lock_guard lock(current.mutex);
+    current.handle.swap(handle);
 }
 
 void stop_current_server() {
-    std::lock_guard lock(slot_mutex);
-    if (slot) slot->request_stop();
+    Slot& current = slot();
+    std::lock_guard lock(current.mutex);
+    if (current.handle) current.handle->request_stop();
 }
 
 void restart_server() {

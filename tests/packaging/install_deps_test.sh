@@ -24,6 +24,10 @@ done
 for tool in npm-linter libgtest-dev pebble debootstrap lintian; do
   grep -qx "$tool" <<<"$test_part" || fail "the test part does not install $tool"
 done
+tsan_part="$("$deps" --list tsan)"
+missing="$(comm -23 <(sort <<<"$test_part") <(sort <<<"$tsan_part"))"
+[ -z "$missing" ] || fail "the tsan part lacks the test part's $missing"
+grep -qx libtsan2 <<<"$tsan_part" || fail "the tsan part does not install libtsan2"
 "$deps" --list nonsense >/dev/null 2>&1 && fail "an unknown part is accepted"
 
 # The make targets ask for their part (make -n prints the commands without running them).
@@ -32,7 +36,7 @@ for target in build run install; do
   grep -q "install-deps run" <<<"$commands" || fail "make $target does not install the run part"
   if grep -Eq "install-deps .*(test|bench|fuzz)" <<<"$commands"; then fail "make $target installs tools for tests"; fi
 done
-for target in test bench fuzz deb; do
+for target in test tsan bench fuzz deb; do
   grep -q "install-deps .*$target" <<<"$(make -s -n -C "$source_dir" "$target" 2>/dev/null)" ||
     fail "make $target does not install its part"
 done

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../sandbox_routes.hpp"
@@ -38,16 +37,6 @@ inline std::string failure_start(std::string_view text) {
 inline bool is_time_stamp(const std::string& text) {
     static const std::regex form(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
     return std::regex_match(text, form);
-}
-
-// Posts `body` to `path` from `count` threads at once; the replies in thread order.
-inline std::vector<Reply> post_in_parallel(const Service& service, std::string_view path, const std::string& body,
-                                           int count) {
-    std::vector<Reply> replies(count);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < count; ++i) threads.emplace_back([&, i] { replies[i] = post(service, path, body); });
-    for (auto& thread : threads) thread.join();
-    return replies;
 }
 
 }  // namespace tessaro::test
