@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
     if (!rows) return 1;
     auto read = tessaro::sql::rows_to<tessaro::handler::RmSumsPosition>(*rows);
     if (!read) return 1;
-    const std::string sums = tessaro::handler::rm_order_sums_update(order_nr, tessaro::handler::rm_order_sums(*read));
+    const std::string sums =
+        tessaro::handler::rm_order_sums_update(order_nr, tessaro::handler::rm_order_sums(*read)).text;
 
     const double route =
         micros_per_round(rounds, [&] { return tessaro::handler::update_rmauftrag(request).has_value(); });

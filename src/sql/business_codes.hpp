@@ -54,6 +54,13 @@ inline constexpr std::uint32_t stock_branch = 3;  // booked on the branch that k
 inline constexpr std::string_view order_receipt = "AU";
 inline constexpr std::string_view order_document = "AUF";  // of a supply case position, of filed documents
 
+// StammdatenDateien.Kennung: whose a filed document is (an order's: order_document).
+namespace documents {
+inline constexpr std::string_view customer = "KUN";
+inline constexpr std::string_view process = "VOR";
+inline constexpr std::string_view aid = "RMV";
+}  // namespace documents
+
 // Rows of the number ranges (Nummernkreise.LfdNr, FilialNummernkreise.LfdNr, Nummernkreise.Bez).
 namespace number_range {
 inline constexpr std::uint32_t processes = 1;

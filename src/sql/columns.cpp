@@ -1,5 +1,7 @@
 #include "sql/columns.hpp"
 
+#include <utility>
+
 namespace tessaro::sql {
 
 std::string decimal(std::uint64_t value) { return std::to_string(value); }
@@ -9,7 +11,12 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 std::string number_or_null(const std::optional<std::uint32_t>& value) { return value ? decimal(*value) : "NULL"; }
 
 Columns& Columns::add(std::string_view column, std::string value) {
-    columns_.emplace_back(std::string(column), std::move(value));
+    columns_.push_back({std::string(column), std::move(value), std::exchange(next_before_, ", ")});
+    return *this;
+}
+
+Columns& Columns::joined_by(std::string_view separator) {
+    next_before_ = separator;
     return *this;
 }
 
@@ -41,6 +48,8 @@ Columns& Columns::quoted(std::string_view column, std::string_view value) { retu
 
 Columns& Columns::written(std::string_view column, std::string value) { return add(column, std::move(value)); }
 
+Columns& Columns::flag(std::string_view column, bool value) { return add(column, value ? "1" : "0"); }
+
 Columns& Columns::bound(std::string_view column, Param value) {
     params_.push_back(std::move(value));
     return add(column, "?");
@@ -49,10 +58,10 @@ Columns& Columns::bound(std::string_view column, Param value) {
 Statement Columns::update(std::string_view table, std::string_view condition) && {
     Statement statement{"UPDATE " + std::string(table) + " SET ", std::move(params_)};
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        if (i > 0) statement.text += ", ";
-        statement.text += columns_[i].first;
+        if (i > 0) statement.text += columns_[i].before;
+        statement.text += columns_[i].name;
         statement.text += equals_;
-        statement.text += columns_[i].second;
+        statement.text += columns_[i].value;
     }
     statement.text += " WHERE ";
     statement.text += condition;
@@ -72,16 +81,18 @@ Statement Columns::insert(std::string_view table, std::string_view names_from) &
             names += i == 1 ? ", " : names_from;
             values += ", ";
         }
-        names += columns_[i].first;
-        values += columns_[i].second;
+        names += columns_[i].name;
+        values += columns_[i].value;
     }
     return {"INSERT INTO " + std::string(table) + " (" + names + ") VALUES (" + values + ")", std::move(params_)};
 }
 
-Where& Where::add(std::string_view column, std::string_view value) {
+Where& Where::add(std::string_view column, std::string_view value) { return add(column, equals_, value); }
+
+Where& Where::add(std::string_view column, std::string_view comparison, std::string_view value) {
     if (!text_.empty()) text_ += joined_by_;
     text_ += column;
-    text_ += equals_;
+    text_ += comparison;
     text_ += value;
     return *this;
 }
@@ -91,6 +102,11 @@ Where& Where::number(std::string_view column, std::uint64_t value) { return add(
 Where& Where::bound(std::string_view column, Param value) {
     params_.push_back(std::move(value));
     return add(column, "?");
+}
+
+Where& Where::bound(std::string_view column, std::string_view comparison, Param value) {
+    params_.push_back(std::move(value));
+    return add(column, comparison, "?");
 }
 
 Where& Where::quoted(std::string_view column, std::string_view value) { return add(column, sql::quoted(value)); }
@@ -109,6 +125,11 @@ Where& Where::condition(std::string_view text) {
 
 Statement Where::statement(std::string_view head, std::string_view tail) const {
     return {std::string(head) + text_ + std::string(tail), params_};
+}
+
+Statement Where::statement_if_any(std::string_view head) const {
+    if (empty()) return {std::string(head)};
+    return statement(std::string(head) + " WHERE ");
 }
 
 }  // namespace tessaro::sql

@@ -68,6 +68,11 @@ public:
     Columns& quoted(std::string_view column, std::string_view value);
     // A bound parameter whatever it holds (NULL included).
     Columns& bound(std::string_view column, Param value);
+    // A yes or no the service decided: 1 or 0.
+    Columns& flag(std::string_view column, bool value);
+    // The next column is joined to the one before by `separator` instead of ", " (a SET list of the
+    // business system's own spelling: "c1=0, c2=0,c3=0").
+    Columns& joined_by(std::string_view separator);
 
     bool empty() const { return columns_.empty(); }
 
@@ -83,9 +88,16 @@ private:
     Columns& add(std::string_view column, std::string value);
     Columns& add_absent(std::string_view column);
 
+    struct Column {
+        std::string name;
+        std::string value;   // its text
+        std::string before;  // what joins it to the column before in a SET list
+    };
+
     Absent absent_;
     std::string equals_;
-    std::vector<std::pair<std::string, std::string>> columns_;  // name, value text
+    std::string next_before_ = ", ";
+    std::vector<Column> columns_;
     std::vector<Param> params_;
 };
 
@@ -101,6 +113,8 @@ public:
     Where& number(std::string_view column, std::uint64_t value);
     // column = ?: bound.
     Where& bound(std::string_view column, Param value);
+    // column<comparison>?, bound: `comparison` with its spaces (" LIKE ", " >= ").
+    Where& bound(std::string_view column, std::string_view comparison, Param value);
     // column = 'AU': a text the service formed itself, as a literal.
     Where& quoted(std::string_view column, std::string_view value);
     // column IN (0, 2, 3)
@@ -114,10 +128,13 @@ public:
 
     // "<head><conditions><tail>": head ends in its own WHERE ("... WHERE ", "...\nWhere\n   ").
     [[nodiscard]] Statement statement(std::string_view head, std::string_view tail = {}) const;
+    // "<head> WHERE <conditions>", or the head alone without conditions.
+    [[nodiscard]] Statement statement_if_any(std::string_view head) const;
 
 private:
     friend class Columns;
     Where& add(std::string_view column, std::string_view value);
+    Where& add(std::string_view column, std::string_view comparison, std::string_view value);
 
     std::string equals_;
     std::string joined_by_;

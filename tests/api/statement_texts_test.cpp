@@ -100,6 +100,9 @@ const std::vector<std::pair<std::string, std::string>> further_requests = {
     // the numbers per branch
     {"/execute_query", "UPDATE ProgrammSchalter SET Wert = 1 WHERE LfdNr = 1"},
     {"/insert_process", R"({"branch_nr":1,"status_nr":1})"},
+    // the booking taken back; a booking on the branch that keeps the stock
+    {"/book_material_position", R"({"pos_id":1,"book":false,"employee_nr":1})"},
+    {"/book_material_position", R"({"pos_id":4,"book":true,"employee_nr":2})"},
 };
 
 TEST(StatementTexts, EveryRouteExampleSendsTheStatementsItAlwaysSent) {

@@ -63,7 +63,7 @@ TEST(OrderMoney, AidOrderSums) {
 
 TEST(OrderMoney, AidOrderSumsStatement) {
     const auto sums = rm_order_sums({{119.0f, 100.0f, "V", 0}, {107.0f, 100.0f, "H", 2}, {50.0f, 42.02f, "V", 12}});
-    EXPECT_EQ(rm_order_sums_update(30001, sums),
+    EXPECT_EQ(rm_order_sums_update(30001, sums).text,
               "UPDATE auftrag SET SumGNetto=200, SumGBrutto=226, SumMWSTHalb=7, SumMWSTVoll=19, "
               "SumGNettoMwStHalb=100, SumGNettoMwStVoll=100, SumGBruttoMwStHalb=107, SumGBruttoMwStVoll=119, "
               "SumGNettoIntFall=42.02, SumGBruttoIntFall=50 WHERE AuftragNr=30001");
@@ -72,7 +72,7 @@ TEST(OrderMoney, AidOrderSumsStatement) {
 TEST(OrderMoney, PrivateTotalsWithTwoDecimalsOfTheCents) {
     // A private position (all prices 0, DB1 kept) beside a reduced-rate one.
     const auto totals = private_totals({{0.0f, 0.0f, 0.0f, 20.0f, "V"}, {15.5f, 16.59f, 0.0f, 6.2f, "H"}});
-    EXPECT_EQ(private_totals_update(30004, totals),
+    EXPECT_EQ(private_totals_update(30004, totals).text,
               "UPDATE auftrag SET SumGNetto=15.50, SumGBrutto=16.59, SumTZ=0.00, SumDB1=26.20, SumMWSTHalb=1.09, "
               "SumMWSTVoll=0.00, SumGNettoMwstHalb=15.50, SumGNettoMwstVoll=0.00, SumGBruttoMwstHalb=16.59, "
               "SumGBruttoMwstVoll=0.00 WHERE AuftragNr=30004");
@@ -158,11 +158,11 @@ TEST(OrderMoney, StatutoryCopayment) {
 TEST(OrderMoney, CopaymentStatements) {
     const auto result = statutory_copayment({{1, 1.0f, 119.0f, 19.0f, "V"}, {2, 0.0f, 53.5f, 7.0f, "H"}});
     ASSERT_EQ(result.writes.size(), 2u);
-    EXPECT_EQ(copayment_position_update(30002, result.writes[0]),
+    EXPECT_EQ(copayment_position_update(30002, result.writes[0]).text,
               "UPDATE Auftragsposition SET Zuzahlung=10, ZuzahlungNetto=8.4, GPreisBruttoRabattZuZahl=109, "
               "GPreisNettoRabattZuZahl=91.6, ZuzahlungGruppeNr=1, ZuzahlungLfdNr=1, ZuzahlungBerech='M', "
               "ZuzahlungGruppeHauptKz=1 WHERE Auftragsposition.AuftragNr = 30002 AND Auftragsposition.AUPosition = 1");
-    EXPECT_EQ(copayment_totals_update(30002, result.totals),
+    EXPECT_EQ(copayment_totals_update(30002, result.totals).text,
               "UPDATE auftrag SET SumGNetto=141.6, SumGBrutto=162.5, SumMWSTHalb=3.5, SumMWSTVoll=17.4, "
               "SumGNettoMwStHalb=50, SumGNettoMwStVoll=91.6, SumGBruttoMwStHalb=53.5, SumGBruttoMwStVoll=109 "
               "WHERE AuftragNr=30002");

@@ -44,5 +44,24 @@ TEST(Columns, InsertListsWriteOrBindNullForWhatIsAbsent) {
     EXPECT_EQ(row.params, (std::vector<Param>{std::int64_t{10093}, nullptr, nullptr}));
 }
 
+TEST(Columns, FlagsAndListsOfTheirOwnSpelling) {
+    Columns set(Absent::null_written, "=");
+    set.written("WirtZuzahlung", "49.9").joined_by(",").count("EPreisBrutto", 0).count("EPreisNetto", 0);
+    set.joined_by(",").flag("Kz", true).flag("Alt", false).number("Art", none_number);
+    EXPECT_EQ(std::move(set).update("AuftragsPosition", "AuftragNr=1").text,
+              "UPDATE AuftragsPosition SET WirtZuzahlung=49.9,EPreisBrutto=0, EPreisNetto=0,Kz=1, Alt=0, Art=NULL "
+              "WHERE AuftragNr=1");
+}
+
+TEST(Where, ComparisonsBoundAndNoWhereWithoutConditions) {
+    Where where;
+    where.number("v.KlassifizierungId", 7).bound("v.Datum", " >= ", "2024-01-01").bound("k.NAME1", " LIKE ", "M%");
+    const Statement select = where.statement_if_any("SELECT v.VorgangNr FROM Vorgang v");
+    EXPECT_EQ(select.text,
+              "SELECT v.VorgangNr FROM Vorgang v WHERE v.KlassifizierungId = 7 AND v.Datum >= ? AND k.NAME1 LIKE ?");
+    EXPECT_EQ(select.params, (std::vector<Param>{std::string("2024-01-01"), std::string("M%")}));
+    EXPECT_EQ(Where().statement_if_any("SELECT v.VorgangNr FROM Vorgang v").text, "SELECT v.VorgangNr FROM Vorgang v");
+}
+
 }  // namespace
 }  // namespace tessaro::sql

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
@@ -32,8 +33,9 @@ Result<std::vector<GetArticleResponse>> get_article(std::string_view body) {
         const auto group = sql::to_number(std::string_view(s).substr(0, 5));
         const auto article = sql::to_number(std::string_view(s).substr(5));
         if (group && article) {
-            query.text += " OR (Artikel.ArtikelNr = " + std::to_string(*article) +
-                          " AND Artikel.WarengruppeNr = " + std::to_string(*group) + ")";
+            sql::Where code;
+            code.number("Artikel.ArtikelNr", *article).number("Artikel.WarengruppeNr", *group);
+            query.text += " OR (" + code.text() + ")";
         }
     }
 

@@ -39,7 +39,7 @@ Result<std::nullptr_t> bind_aid_and_recompute(sql::Session& session, const Updat
                                                                "Leistungskennziffer FROM Auftragsposition WHERE ",
                                                                " ORDER BY LfdNr ASC")));
     ASSIGN_OR_RETURN(auto positions, sql::rows_to<RmSumsPosition>(rows));
-    RETURN_IF_ERROR(session.execute({rm_order_sums_update(request.order_nr, rm_order_sums(positions))}));
+    RETURN_IF_ERROR(session.execute(rm_order_sums_update(request.order_nr, rm_order_sums(positions))));
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 #include "handler/files/file_io.hpp"
 #include "log.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -64,9 +65,10 @@ Result<std::uint32_t> insert_document_row(sql::Session& session, const NewDocume
     ASSIGN_OR_RETURN(auto assigned, sql::single_number(after));
     if (!assigned) return internal("Die neue Datei wurde nicht eingetragen");
     if (*assigned != predicted) {
+        sql::Columns set;
+        set.bound("SaveDateiname", save_name(*assigned, document.file_name));
         RETURN_IF_ERROR(session.execute(
-            {"UPDATE StammdatenDateien SET SaveDateiname = ? WHERE StammDatenDateiNr = " + std::to_string(*assigned),
-             {save_name(*assigned, document.file_name)}}));
+            std::move(set).update("StammdatenDateien", sql::Where().number("StammDatenDateiNr", *assigned))));
     }
     return *assigned;
 }
@@ -129,8 +131,9 @@ Result<std::optional<Place>> find_stored_file(std::uint32_t number, const std::o
 }
 
 Result<void> delete_document_row(std::uint32_t number) {
-    RETURN_IF_ERROR(sql::run(
-        {"Delete From [StammdatenDateien] Where [StammdatenDateien].[StammDatenDateiNr] = " + std::to_string(number)}));
+    RETURN_IF_ERROR(sql::run(sql::Where()
+                                 .number("[StammdatenDateien].[StammDatenDateiNr]", number)
+                                 .statement("Delete From [StammdatenDateien] Where ")));
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include "handler/files/document_store.hpp"
 #include "handler/files/file_io.hpp"
 #include "log.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
@@ -26,16 +27,12 @@ TESSARO_RECORD(SourceRow, (number, kennung, int_nr, employee_nr, file_name, date
 
 // One condition per present filter member, joined by OR; numbers in the text, texts as parameters.
 sql::Statement source_query(const FileCopyFilter& filter) {
-    std::vector<std::string> conditions;
-    std::vector<sql::Param> params;
+    sql::Where where(" = ", " OR ");
     const auto number = [&](std::string_view column, const std::optional<std::uint32_t>& value) {
-        if (value)
-            conditions.push_back("[StammdatenDateien].[" + std::string(column) + "] = " + std::to_string(*value));
+        if (value) where.number("[StammdatenDateien].[" + std::string(column) + "]", *value);
     };
     const auto text = [&](std::string_view column, const std::optional<std::string>& value) {
-        if (!value) return;
-        conditions.push_back("[StammdatenDateien].[" + std::string(column) + "] = ?");
-        params.emplace_back(*value);
+        if (value) where.bound("[StammdatenDateien].[" + std::string(column) + "]", *value);
     };
     number("StammDatenDateiNr", filter.file_nr);
     text("Kennung", filter.identifier);
@@ -46,17 +43,14 @@ sql::Statement source_query(const FileCopyFilter& filter) {
     text("Beschreibung", filter.description);
     text("SaveDateiname", filter.save_filename);
 
-    std::string where;
-    for (const auto& condition : conditions) where += (where.empty() ? "" : " OR ") + condition;
     // Without a condition the statement is incomplete and the database refuses it.
-    return {
+    return where.statement(
         "Select\n   [StammdatenDateien].[StammDatenDateiNr],\n   [StammdatenDateien].[Kennung],\n   "
         "[StammdatenDateien].[IntNr],\n   [StammdatenDateien].[MitarbeiterNr],\n   "
         "[StammdatenDateien].[Dateiname],\n   [StammdatenDateien].[Datum],\n   "
         "[StammdatenDateien].[Beschreibung],\n   [StammdatenDateien].[SaveDateiname]\nFrom\n   "
-        "[StammdatenDateien]\nWhere " +
-            where + "\nOrder By [StammdatenDateien].[StammDatenDateiNr]",
-        std::move(params)};
+        "[StammdatenDateien]\nWhere ",
+        "\nOrder By [StammdatenDateien].[StammDatenDateiNr]");
 }
 
 json::Raw nothing_to_copy() { return json::Raw{"false"}; }
@@ -79,6 +73,7 @@ Result<json::Raw> file_copy(const FileCopyRequest& request) {
                                                 wanted.employee_number ? wanted.employee_number : source.employee_nr,
                                                 wanted.filename.value_or(source.file_name.value_or("")),
                                                 wanted.description ? wanted.description : source.description}));
+    // The answer: the new number as a JSON number.
     const std::string new_number = std::to_string(target.number);
 
     if (request.copy) {

@@ -4,6 +4,7 @@
 #include "handler/files/document_place.hpp"
 #include "handler/files/document_store.hpp"
 #include "handler/files/file_io.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
@@ -14,11 +15,11 @@ Result<std::string> file_download(std::string_view body) {
     const auto number = files::parse_document_number(body);
     if (!number) return not_found();
 
-    ASSIGN_OR_RETURN(auto rows,
-                     sql::run({"Select\n   [StammdatenDateien].[Dateiname],\n   "
-                               "[StammdatenDateien].[SaveDateiname]\nFrom\n   [StammdatenDateien]\nWhere\n   "
-                               "[StammdatenDateien].[StammDatenDateiNr] = " +
-                               std::to_string(*number)}));
+    ASSIGN_OR_RETURN(auto rows, sql::run(sql::Where()
+                                             .number("[StammdatenDateien].[StammDatenDateiNr]", *number)
+                                             .statement("Select\n   [StammdatenDateien].[Dateiname],\n   "
+                                                        "[StammdatenDateien].[SaveDateiname]\nFrom\n   "
+                                                        "[StammdatenDateien]\nWhere\n   ")));
     if (rows.empty() || rows.front().size() < 2) return not_found();
     const sql::Row& row = rows.front();
     if (!row[0] && !row[1]) return not_found();

@@ -8,6 +8,7 @@
 
 #include "error.hpp"
 #include "json/record.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
@@ -72,8 +73,10 @@ namespace files {
 // The body as an owner number (unsigned 32-bit, decimal); 400 "Ungültige Kundennummer <body>".
 [[nodiscard]] Result<std::uint32_t> owner_number(std::string_view body);
 
-// The rows of one owner kind ('KUN', 'RMV') with IntNr = number.
+// The rows of one owner kind (sql::codes::documents) with IntNr = number.
 sql::Statement documents_of_owner(std::string_view kennung, std::uint32_t number);
+// The documents of kind `kennung` whose owner, in `owner_column`, is `number`.
+sql::Where of_owner(std::string_view kennung, std::string_view owner_column, std::uint32_t number);
 
 // Runs a listing statement and maps every row in the database's order.
 template <class R>

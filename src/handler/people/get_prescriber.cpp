@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
@@ -33,23 +34,13 @@ constexpr std::string_view prescribers =
 }  // namespace
 
 Result<std::vector<GetPrescriberObject>> get_prescriber(const GetPrescriberRequest& request) {
-    std::vector<std::string> conditions;
-    sql::Statement statement{std::string(prescribers)};
-    if (request.prescriber_nr)
-        conditions.push_back("[verordner].[VerordnerNr] = " + std::to_string(*request.prescriber_nr));
+    sql::Where where;
+    if (request.prescriber_nr) where.number("[verordner].[VerordnerNr]", *request.prescriber_nr);
     // The IK number column holds text: the parsed number is compared as a quoted text.
-    if (request.ik_nr) conditions.push_back("[verordner].[IKNr] = '" + std::to_string(*request.ik_nr) + "'");
-    if (request.va_nr) {
-        conditions.push_back("[verordner].[VA_NR] = ?");
-        statement.params.push_back(*request.va_nr);
-    }
-    if (conditions.empty()) return internal("Die Suche muss eingeschränkt werden");
-
-    for (std::size_t i = 0; i < conditions.size(); ++i) {
-        if (i > 0) statement.text += " AND ";
-        statement.text += conditions[i];
-    }
-    ASSIGN_OR_RETURN(auto rows, sql::run(statement));
+    if (request.ik_nr) where.quoted("[verordner].[IKNr]", sql::decimal(*request.ik_nr));
+    if (request.va_nr) where.bound("[verordner].[VA_NR]", *request.va_nr);
+    if (where.empty()) return internal("Die Suche muss eingeschränkt werden");
+    ASSIGN_OR_RETURN(auto rows, sql::run(where.statement(prescribers)));
     return sql::rows_to<GetPrescriberObject>(rows);
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
@@ -20,11 +21,12 @@ Result<LoginResponse> login(const LoginRequest& request) {
 
     // The employee number goes into the text only as the number read back from its column.
     ASSIGN_OR_RETURN(auto employee_nr, sql::to_number(std::string_view(*employee[0])));
-    ASSIGN_OR_RETURN(auto branches,
-                     sql::run(sql::Statement{
-                         "SELECT z.MitarbeiterNr, f.KURZNAME, f.NAME1, f.NAME2, f.FilialeNr FROM ZMITFIL z, Filiale f "
-                         "WHERE f.FilialeNr = z.FilialeNr AND z.MitarbeiterNr = " +
-                         std::to_string(employee_nr) + " AND f.FilialeNr = " + std::to_string(request.branch)}));
+    ASSIGN_OR_RETURN(auto branches, sql::run(sql::Where()
+                                                 .condition("f.FilialeNr = z.FilialeNr")
+                                                 .number("z.MitarbeiterNr", employee_nr)
+                                                 .number("f.FilialeNr", request.branch)
+                                                 .statement("SELECT z.MitarbeiterNr, f.KURZNAME, f.NAME1, f.NAME2, "
+                                                            "f.FilialeNr FROM ZMITFIL z, Filiale f WHERE ")));
     if (branches.empty()) return unauthorized("Filiale ist nicht korrekt");
     // The branch number is read to match on, not answered.
     return sql::row_to<LoginResponse>(branches.front(), sql::extra_columns_allowed);

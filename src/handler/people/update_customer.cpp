@@ -20,8 +20,8 @@ std::string upper_case(std::string_view text) {
 }
 
 Result<bool> update_customer(const UpdateCustomerRequest& r) {
-    ASSIGN_OR_RETURN(auto found, sql::run(sql::Statement{"SELECT KundenNr FROM Kunden WHERE KundenNr = " +
-                                                         std::to_string(r.customer_nr)}));
+    const auto of_customer = [&] { return sql::Where().number("KundenNr", r.customer_nr); };
+    ASSIGN_OR_RETURN(auto found, sql::run(of_customer().statement("SELECT KundenNr FROM Kunden WHERE ")));
     if (found.empty()) return internal("Kunde nicht gefunden");
 
     sql::Columns set;  // the members sent, texts bound, numbers written
@@ -65,7 +65,7 @@ Result<bool> update_customer(const UpdateCustomerRequest& r) {
     // Nothing to change: the customer exists, and an UPDATE without assignments is no statement.
     if (set.empty()) return true;
 
-    RETURN_IF_ERROR(sql::run(std::move(set).update("Kunden", "KundenNr = " + std::to_string(r.customer_nr))));
+    RETURN_IF_ERROR(sql::run(std::move(set).update("Kunden", of_customer())));
     return true;
 }
 

@@ -1,19 +1,23 @@
 #include "handler/people/update_customer_key.hpp"
 
-#include <string>
+#include <utility>
 
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
 
 Result<bool> update_customer_key(const UpdateCustomerKeyRequest& request) {
-    const std::string customer = std::to_string(request.customer_number);
-    const std::string key = std::to_string(request.customer_key_nr);
-    sql::Statement statement{request.delete_ ? "DELETE FROM ZKdKundenSchluessel WHERE ZKdKundenSchluessel.KundenNr = " +
-                                                   customer + " AND ZKdKundenSchluessel.KundenSchlNr = " + key
-                                             : "INSERT INTO ZKdKundenSchluessel (KundenNr, KundenSchlNr) VALUES (" +
-                                                   customer + ", " + key + ")"};
-    RETURN_IF_ERROR(sql::run(statement));
+    if (request.delete_) {
+        RETURN_IF_ERROR(sql::run(sql::Where()
+                                     .number("ZKdKundenSchluessel.KundenNr", request.customer_number)
+                                     .number("ZKdKundenSchluessel.KundenSchlNr", request.customer_key_nr)
+                                     .statement("DELETE FROM ZKdKundenSchluessel WHERE ")));
+        return true;
+    }
+    sql::Columns row;
+    row.number("KundenNr", request.customer_number).number("KundenSchlNr", request.customer_key_nr);
+    RETURN_IF_ERROR(sql::run(std::move(row).insert("ZKdKundenSchluessel")));
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include "handler/processes/book_material_position.hpp"
 
 #include <string>
+#include <utility>
 
 #include "handler/processes/material_list.hpp"
+#include "sql/business_codes.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -33,17 +36,20 @@ struct StockRow {
 };
 TESSARO_RECORD(StockRow, (free, reserved))
 
-// The branch whose stock row the entry books on: its own, or with stock correction 3 the branch
-// that keeps its stock.
+// The branch whose stock row the entry books on: its own, or with stock correction "stock branch"
+// the branch that keeps its stock.
 Result<std::uint32_t> booking_branch(sql::Session& session, std::uint32_t branch_nr) {
-    ASSIGN_OR_RETURN(auto rows,
-                     session.execute({"SELECT Lagerkorrektur, Lager_FilialeNr FROM Filiale WHERE FilialeNr=" +
-                                      std::to_string(branch_nr)}));
+    namespace lagerkorrektur = sql::codes::lagerkorrektur;
+    ASSIGN_OR_RETURN(auto rows, session.execute(sql::Where("=")
+                                                    .number("FilialeNr", branch_nr)
+                                                    .statement("SELECT Lagerkorrektur, Lager_FilialeNr FROM Filiale "
+                                                               "WHERE ")));
     if (rows.empty()) return internal("Die Filiale wurde nicht gefunden");
     ASSIGN_OR_RETURN(const auto branch, sql::row_to<BranchRow>(rows.front()));
-    const std::uint32_t correction = branch.stock_correction.value_or(0);
-    if (correction == 0 || correction == 2) return internal("Die Filiale ist nicht zur Lagerbuchung freigegeben");
-    if (correction != 3) return branch_nr;
+    const std::uint32_t correction = branch.stock_correction.value_or(lagerkorrektur::none);
+    if (correction == lagerkorrektur::none || correction == lagerkorrektur::blocked)
+        return internal("Die Filiale ist nicht zur Lagerbuchung freigegeben");
+    if (correction != lagerkorrektur::stock_branch) return branch_nr;
     if (!branch.stock_branch_nr) return internal("Für die Filiale ist keine Lagerfiliale hinterlegt");
     return *branch.stock_branch_nr;
 }
@@ -51,28 +57,29 @@ Result<std::uint32_t> booking_branch(sql::Session& session, std::uint32_t branch
 // Under the locks of the entries and the stock rows: the entry, the article and the branch are
 // checked, the stock levels read, and the new levels, the movement and the entry's mark written.
 Result<bool> book(sql::Session& session, const BookMaterialPositionRequest& request) {
-    const std::string pos_id = std::to_string(request.pos_id);
+    const sql::Where of_entry = material_list::of_entry(request.pos_id);
     ASSIGN_OR_RETURN(auto entries,
-                     session.execute({"SELECT MengeGeliefert, IntArtikelNr, FilialeNr, AuftragNr, AUPosition, "
-                                      "Auftragsbestand_flg FROM AuftragPosWW WHERE Id=" +
-                                      pos_id}));
+                     session.execute(of_entry.statement("SELECT MengeGeliefert, IntArtikelNr, FilialeNr, AuftragNr, "
+                                                        "AUPosition, Auftragsbestand_flg FROM AuftragPosWW WHERE ")));
     if (entries.empty()) return internal("Die Auftragsposition nicht gefunden");
     ASSIGN_OR_RETURN(const auto entry, sql::row_to<Entry>(entries.front()));
     if (entry.booked == request.book) return internal(std::string(material_list::already_booked));
 
-    const std::string article = std::to_string(entry.int_article_nr);
-    ASSIGN_OR_RETURN(auto articles,
-                     session.execute({"SELECT Lagerkorrektur FROM Artikel WHERE IntArtikelNr=" + article}));
+    ASSIGN_OR_RETURN(auto articles, session.execute(sql::Where("=")
+                                                        .number("IntArtikelNr", entry.int_article_nr)
+                                                        .statement("SELECT Lagerkorrektur FROM Artikel WHERE ")));
     if (articles.empty()) return internal("Der Artikel nicht gefunden");
     ASSIGN_OR_RETURN(const auto released, sql::to_flag(articles.front().front()));
     if (!released.value_or(false)) return internal("Der Artikel ist nicht zur Lagerbuchung freigegeben");
 
     ASSIGN_OR_RETURN(const std::uint32_t branch_nr, booking_branch(session, entry.branch_nr));
-    const std::string branch = std::to_string(branch_nr);
+    const auto of_stock = [&] {
+        return sql::Where("=").number("FilialeNr", branch_nr).number("IntArtikelNr", entry.int_article_nr);
+    };
 
-    ASSIGN_OR_RETURN(auto stocks, session.execute({"SELECT Lagerbestand, AuftragsBestand FROM ArtikelFiliale "
-                                                   "WHERE FilialeNr=" +
-                                                   branch + " AND IntArtikelNr=" + article}));
+    ASSIGN_OR_RETURN(
+        auto stocks,
+        session.execute(of_stock().statement("SELECT Lagerbestand, AuftragsBestand FROM ArtikelFiliale WHERE ")));
     if (stocks.empty()) return internal("Der Artikel wurde in der Filiale nicht gefunden");
     ASSIGN_OR_RETURN(const auto stock, sql::row_to<StockRow>(stocks.front()));
 
@@ -89,19 +96,23 @@ Result<bool> book(sql::Session& session, const BookMaterialPositionRequest& requ
         reserved -= quantity;
     }
 
-    RETURN_IF_ERROR(session.execute({"UPDATE ArtikelFiliale SET Lagerbestand=" + sql::shortest(free) +
-                                     ", Auftragsbestand=" + sql::shortest(reserved) + " WHERE FilialeNr=" + branch +
-                                     " AND IntArtikelNr=" + article}));
-    RETURN_IF_ERROR(session.execute(
-        {"INSERT INTO ArtikelBewegung (IntArtikelNr, FilialeNr, Datum, LagerbestandAlt, BewegungKZ, Bewegung, "
-         "LagerbestandNeu, Bemerkung1, VorgangKennung, MitarbeiterNr, BewegungAktion, BewegungBelegNr, "
-         "BewegungBelegPosition, grund_euro) VALUES (" +
-         article + ", " + branch + ", '" + sql::now_text() + "', " + sql::shortest(stock.free) + ", 'A', " +
-         sql::shortest(quantity) + ", " + sql::shortest(free) + ", 'Auftrag (Materialliste)', 'X', " +
-         std::to_string(request.employee_nr) + ", 'AW', " + std::to_string(entry.order_nr) + ", " +
-         std::to_string(entry.order_position) + ", 1)"}));
-    RETURN_IF_ERROR(session.execute({"UPDATE AuftragPosWW SET Auftragsbestand_flg=" +
-                                     std::string(request.book ? "1" : "0") + " WHERE Id=" + pos_id}));
+    sql::Columns levels(sql::Absent::left_out, "=");
+    levels.written("Lagerbestand", sql::shortest(free)).written("Auftragsbestand", sql::shortest(reserved));
+    RETURN_IF_ERROR(session.execute(std::move(levels).update("ArtikelFiliale", of_stock())));
+
+    sql::Columns movement;
+    movement.number("IntArtikelNr", entry.int_article_nr).number("FilialeNr", branch_nr);
+    movement.quoted("Datum", sql::now_text()).written("LagerbestandAlt", sql::shortest(stock.free));
+    movement.quoted("BewegungKZ", "A").written("Bewegung", sql::shortest(quantity));
+    movement.written("LagerbestandNeu", sql::shortest(free)).quoted("Bemerkung1", "Auftrag (Materialliste)");
+    movement.quoted("VorgangKennung", "X").number("MitarbeiterNr", request.employee_nr);
+    movement.quoted("BewegungAktion", "AW").number("BewegungBelegNr", entry.order_nr);
+    movement.number("BewegungBelegPosition", entry.order_position).written("grund_euro", "1");
+    RETURN_IF_ERROR(session.execute(std::move(movement).insert("ArtikelBewegung")));
+
+    sql::Columns mark(sql::Absent::left_out, "=");
+    mark.flag("Auftragsbestand_flg", request.book);
+    RETURN_IF_ERROR(session.execute(std::move(mark).update("AuftragPosWW", of_entry)));
     return true;
 }
 

@@ -1,7 +1,6 @@
 #include "handler/processes/get_process_control_from_sequence.hpp"
 
-#include <string>
-
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
@@ -18,9 +17,11 @@ TESSARO_RECORD(SequenceEntry, (process_control_number, process_control))
 
 Result<std::optional<std::uint32_t>> get_process_control_from_sequence(
     const ProcessControlFromSequenceRequest& request) {
-    ASSIGN_OR_RETURN(auto entries, sql::run({"SELECT a.VOSteuerNr, a.ProzessSteuerNr FROM AblaufSteuer a WHERE "
-                                             "a.Ladenverkauf = 0 AND a.AblaufSteuerNr = " +
-                                             std::to_string(request.sequence_control_number)}));
+    ASSIGN_OR_RETURN(auto entries, sql::run(sql::Where()
+                                                .number("a.Ladenverkauf", 0)
+                                                .number("a.AblaufSteuerNr", request.sequence_control_number)
+                                                .statement("SELECT a.VOSteuerNr, a.ProzessSteuerNr "
+                                                           "FROM AblaufSteuer a WHERE ")));
     if (entries.empty()) return internal("Ablaufsteuerung nicht gefunden");
     ASSIGN_OR_RETURN(const auto entry, sql::row_to<SequenceEntry>(entries.front()));
     if (entry.process_control_number) return entry.process_control_number;
@@ -28,11 +29,13 @@ Result<std::optional<std::uint32_t>> get_process_control_from_sequence(
 
     ASSIGN_OR_RETURN(
         auto positions,
-        sql::run({"SELECT psp.VOSteuerNr FROM ProzessSteuerPos_KTG pspk INNER JOIN ProzessSteuer ps ON "
-                  "pspk.ProzessSteuerNr = ps.ProzessSteuerNr INNER JOIN ProzessSteuerPos psp ON ps.ProzessSteuerNr = "
-                  "psp.ProzessSteuerNr AND psp.ProzessSteuerPosition = pspk.ProzessSteuerPosition WHERE "
-                  "pspk.ProzessSteuerNr = " +
-                  std::to_string(*entry.process_control) + " AND pspk.KTGruppeNr = " + std::to_string(request.kt_nr)}));
+        sql::run(sql::Where()
+                     .number("pspk.ProzessSteuerNr", *entry.process_control)
+                     .number("pspk.KTGruppeNr", request.kt_nr)
+                     .statement("SELECT psp.VOSteuerNr FROM ProzessSteuerPos_KTG pspk INNER JOIN ProzessSteuer ps ON "
+                                "pspk.ProzessSteuerNr = ps.ProzessSteuerNr INNER JOIN ProzessSteuerPos psp ON "
+                                "ps.ProzessSteuerNr = psp.ProzessSteuerNr AND psp.ProzessSteuerPosition = "
+                                "pspk.ProzessSteuerPosition WHERE ")));
     if (positions.empty()) return std::optional<std::uint32_t>{};
     return sql::to_number(positions.front().front());
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "sql/columns.hpp"
 #include "sql/locked_tables.hpp"
 
 namespace tessaro::handler::material_list {
@@ -17,6 +18,9 @@ inline constexpr std::string_view already_booked = "Der Artikel ist bereits gebu
 inline constexpr sql::LockedTable entries_table = sql::LockedTable::auftrag_pos_ww;
 // The stock rows (ArtikelFiliale), from reading their levels to writing them back.
 inline constexpr sql::LockedTable stock_table = sql::LockedTable::artikel_filiale;
+
+// The condition of one entry: "Id=<id>".
+inline sql::Where of_entry(std::uint32_t id) { return sql::Where("=").number("Id", id); }
 
 // A purchase price as statement text; a price without digits (beyond the single-precision range)
 // is refused with 400 before any statement.

@@ -7,6 +7,7 @@
 
 #include "error.hpp"
 #include "json/record.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
@@ -49,7 +50,7 @@ TESSARO_RECORD_DOC(
     (supply_type_number, "Supply type, as text: `Vorgang.versorgungsartnr`."),
     (employee_number, "Employee in charge: `Vorgang.MitarbeiterNr`."), (branch_nr, "Branch: `Vorgang.FilialeNr`."))
 
-// The fourteen columns of Vorgang v, with the conditions joined by AND (no WHERE without any).
-sql::Statement process_query(const std::vector<std::string>& conditions, std::vector<sql::Param> params = {});
+// The fourteen columns of Vorgang v, with the conditions of `where` (no WHERE without any).
+sql::Statement process_query(const sql::Where& where);
 
 }  // namespace tessaro::handler

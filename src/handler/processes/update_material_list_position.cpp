@@ -39,8 +39,8 @@ Result<bool> update_material_list_position(const UpdateMaterialListPositionReque
     set.number("FilialeNr", request.branch_nr).text("Bemerkung", request.remark);
     if (set.empty()) return true;
 
-    const std::string id = std::to_string(request.id);
-    const sql::Statement update = std::move(set).update("AuftragPosWW", "Id=" + id);
+    const sql::Where of_entry = material_list::of_entry(request.id);
+    const sql::Statement update = std::move(set).update("AuftragPosWW", of_entry);
 
     // A change of what a booking depends on is checked against the booked state and made under
     // the lock of the entries: no booking runs between the check and the change.
@@ -49,9 +49,9 @@ Result<bool> update_material_list_position(const UpdateMaterialListPositionReque
         return true;
     }
     return sql::with_table_locks({material_list::entries_table}, [&](sql::Session& session) -> Result<bool> {
-        ASSIGN_OR_RETURN(auto rows, session.execute({"SELECT Auftragsbestand_flg, IntArtikelNr, FilialeNr, Menge FROM "
-                                                     "AuftragPosWW WHERE Id=" +
-                                                     id}));
+        ASSIGN_OR_RETURN(auto rows, session.execute(of_entry.statement(
+                                        "SELECT Auftragsbestand_flg, IntArtikelNr, FilialeNr, Menge FROM AuftragPosWW "
+                                        "WHERE ")));
         if (!rows.empty()) {
             ASSIGN_OR_RETURN(const auto entry, sql::row_to<BookedFields>(rows.front()));
             if (entry.booked && (changes(request.int_article_nr, entry.int_article_nr) ||

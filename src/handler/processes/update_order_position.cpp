@@ -1,7 +1,9 @@
 #include "handler/processes/update_order_position.hpp"
 
 #include <string>
+#include <utility>
 
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -11,9 +13,9 @@ Result<bool> update_order_position(const UpdateOrderPositionRequest& request) {
     std::vector<std::string> texts;
     texts.reserve(request.updates.size());
     for (const auto& update : request.updates) {
-        ASSIGN_OR_RETURN(auto rows,
-                         sql::run({"SELECT Artikel.Bez1, Artikel.Bez2 FROM Artikel WHERE Artikel.IntArtikelNr=" +
-                                   std::to_string(update.int_article_nr)}));
+        ASSIGN_OR_RETURN(auto rows, sql::run(sql::Where("=")
+                                                 .number("Artikel.IntArtikelNr", update.int_article_nr)
+                                                 .statement("SELECT Artikel.Bez1, Artikel.Bez2 FROM Artikel WHERE ")));
         if (rows.empty()) return internal("Artikel nicht gefunden");
         const sql::Row& article = rows.front();
         texts.push_back(article.at(0).value_or("") + "\r\n" + article.at(1).value_or("") + "\r\n" +
@@ -23,11 +25,12 @@ Result<bool> update_order_position(const UpdateOrderPositionRequest& request) {
     ASSIGN_OR_RETURN(auto session, sql::Session::open());
     RETURN_IF_ERROR(sql::begin(session));
     for (std::size_t i = 0; i < request.updates.size(); ++i) {
-        RETURN_IF_ERROR(session.execute(
-            {"UPDATE Auftragsposition SET ZKennung = '+', PosText = ? WHERE Auftragsposition.AuftragNr = " +
-                 std::to_string(request.order_nr) +
-                 " AND Auftragsposition.AUPosition = " + std::to_string(request.updates[i].order_position),
-             {texts[i]}}));
+        sql::Columns set;
+        set.quoted("ZKennung", "+").bound("PosText", texts[i]);
+        RETURN_IF_ERROR(session.execute(std::move(set).update(
+            "Auftragsposition", sql::Where()
+                                    .number("Auftragsposition.AuftragNr", request.order_nr)
+                                    .number("Auftragsposition.AUPosition", request.updates[i].order_position))));
     }
     RETURN_IF_ERROR(sql::commit(session));
     return true;

@@ -1,7 +1,8 @@
 #include "handler/processes/update_place_of_application.hpp"
 
-#include <string>
+#include <utility>
 
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
 
@@ -11,11 +12,12 @@ Result<bool> update_place_of_application(const UpdatePlaceOfApplicationRequest& 
     ASSIGN_OR_RETURN(auto session, sql::Session::open());
     RETURN_IF_ERROR(sql::begin(session));
     for (const auto& entry : request.updates) {
-        RETURN_IF_ERROR(
-            session.execute({"UPDATE AuftragsPosition SET AnwendungsOrt = ? WHERE AuftragsPosition.AuftragNr = " +
-                                 std::to_string(request.order_nr) +
-                                 " AND AuftragsPosition.AUPosition = " + std::to_string(entry.order_position),
-                             {sql::optional_param(entry.identifier)}}));
+        sql::Columns set;
+        set.bound("AnwendungsOrt", sql::optional_param(entry.identifier));
+        RETURN_IF_ERROR(session.execute(std::move(set).update(
+            "AuftragsPosition", sql::Where()
+                                    .number("AuftragsPosition.AuftragNr", request.order_nr)
+                                    .number("AuftragsPosition.AUPosition", entry.order_position))));
     }
     RETURN_IF_ERROR(sql::commit(session));
     return true;

@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/record.hpp"
+#include "sql/business_codes.hpp"
+#include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
 namespace tessaro::handler {
@@ -25,7 +30,7 @@ struct RmSumsPosition {
     std::optional<float> gross;
     std::optional<float> net;
     std::optional<std::string> vat_class;
-    std::optional<std::uint32_t> indicator;  // Leistungskennziffer; 12 marks a rental
+    std::optional<std::uint32_t> indicator;  // Leistungskennziffer: a rental, or another kind
 };
 TESSARO_RECORD(RmSumsPosition, (gross, net, vat_class, indicator))
 
@@ -38,8 +43,6 @@ struct RmOrderSums {
     float net_rental = 0, gross_rental = 0;
 };
 
-inline constexpr std::uint32_t rental_indicator = 12;
-
 // Rentals go to the two rental sums only; every other position to net and gross and, by its VAT
 // class, to the VAT amount, net and gross of its rate. NULL prices count 0.
 inline RmOrderSums rm_order_sums(const std::vector<RmSumsPosition>& positions) {
@@ -47,7 +50,7 @@ inline RmOrderSums rm_order_sums(const std::vector<RmSumsPosition>& positions) {
     for (const auto& p : positions) {
         const float b = p.gross.value_or(0.0f);
         const float n = p.net.value_or(0.0f);
-        if (p.indicator.value_or(0) == rental_indicator) {
+        if (p.indicator.value_or(0) == sql::codes::leistungskennziffer::rental) {
             s.net_rental += n;
             s.gross_rental += b;
             continue;
@@ -71,15 +74,39 @@ inline RmOrderSums rm_order_sums(const std::vector<RmSumsPosition>& positions) {
     return s;
 }
 
+// The header of an order: "WHERE AuftragNr=<order>".
+inline sql::Where of_order_header(std::uint32_t order_nr) { return sql::Where("=").number("AuftragNr", order_nr); }
+
+// The SET list of an order header's sums: each column with its amount in `form` (sql::shortest,
+// sql::two_decimals).
+inline sql::Columns header_sums(std::initializer_list<std::pair<std::string_view, float>> sums,
+                                std::string (*form)(float)) {
+    sql::Columns set(sql::Absent::left_out, "=");
+    for (const auto& [column, amount] : sums) set.written(column, form(amount));
+    return set;
+}
+
+// The eight sums of net, gross and VAT by rate that the header's UPDATE of the sums and of the
+// co-payment totals set, in shortest form (RmOrderSums, CopaymentTotals).
+template <class Sums>
+sql::Columns vat_sums(const Sums& s) {
+    return header_sums({{"SumGNetto", s.net},
+                        {"SumGBrutto", s.gross},
+                        {"SumMWSTHalb", s.vat_reduced},
+                        {"SumMWSTVoll", s.vat_full},
+                        {"SumGNettoMwStHalb", s.net_reduced},
+                        {"SumGNettoMwStVoll", s.net_full},
+                        {"SumGBruttoMwStHalb", s.gross_reduced},
+                        {"SumGBruttoMwStVoll", s.gross_full}},
+                       sql::shortest);
+}
+
 // The UPDATE of the order header with the ten sums in shortest form.
-inline std::string rm_order_sums_update(std::uint32_t order_nr, const RmOrderSums& s) {
-    using sql::shortest;
-    return "UPDATE auftrag SET SumGNetto=" + shortest(s.net) + ", SumGBrutto=" + shortest(s.gross) +
-           ", SumMWSTHalb=" + shortest(s.vat_reduced) + ", SumMWSTVoll=" + shortest(s.vat_full) +
-           ", SumGNettoMwStHalb=" + shortest(s.net_reduced) + ", SumGNettoMwStVoll=" + shortest(s.net_full) +
-           ", SumGBruttoMwStHalb=" + shortest(s.gross_reduced) + ", SumGBruttoMwStVoll=" + shortest(s.gross_full) +
-           ", SumGNettoIntFall=" + shortest(s.net_rental) + ", SumGBruttoIntFall=" + shortest(s.gross_rental) +
-           " WHERE AuftragNr=" + std::to_string(order_nr);
+inline sql::Statement rm_order_sums_update(std::uint32_t order_nr, const RmOrderSums& s) {
+    sql::Columns set = vat_sums(s);
+    set.written("SumGNettoIntFall", sql::shortest(s.net_rental));
+    set.written("SumGBruttoIntFall", sql::shortest(s.gross_rental));
+    return std::move(set).update("auftrag", of_order_header(order_nr));
 }
 
 // ---- totals of an order with private positions -----------------------------------------------
@@ -129,14 +156,19 @@ inline PrivateTotals private_totals(const std::vector<PrivateTotalsPosition>& po
 }
 
 // The UPDATE of the order header with the totals in two-decimal form.
-inline std::string private_totals_update(std::uint32_t order_nr, const PrivateTotals& t) {
-    using sql::two_decimals;
-    return "UPDATE auftrag SET SumGNetto=" + two_decimals(t.net) + ", SumGBrutto=" + two_decimals(t.gross) +
-           ", SumTZ=" + two_decimals(t.tz) + ", SumDB1=" + two_decimals(t.db1) +
-           ", SumMWSTHalb=" + two_decimals(t.vat_reduced) + ", SumMWSTVoll=" + two_decimals(t.vat_full) +
-           ", SumGNettoMwstHalb=" + two_decimals(t.net_reduced) + ", SumGNettoMwstVoll=" + two_decimals(t.net_full) +
-           ", SumGBruttoMwstHalb=" + two_decimals(t.gross_reduced) +
-           ", SumGBruttoMwstVoll=" + two_decimals(t.gross_full) + " WHERE AuftragNr=" + std::to_string(order_nr);
+inline sql::Statement private_totals_update(std::uint32_t order_nr, const PrivateTotals& t) {
+    return header_sums({{"SumGNetto", t.net},
+                        {"SumGBrutto", t.gross},
+                        {"SumTZ", t.tz},
+                        {"SumDB1", t.db1},
+                        {"SumMWSTHalb", t.vat_reduced},
+                        {"SumMWSTVoll", t.vat_full},
+                        {"SumGNettoMwstHalb", t.net_reduced},
+                        {"SumGNettoMwstVoll", t.net_full},
+                        {"SumGBruttoMwstHalb", t.gross_reduced},
+                        {"SumGBruttoMwstVoll", t.gross_full}},
+                       sql::two_decimals)
+        .update("auftrag", of_order_header(order_nr));
 }
 
 // ---- statutory co-payment --------------------------------------------------------------------
@@ -232,24 +264,22 @@ inline Copayment statutory_copayment(const std::vector<CopaymentPosition>& posit
 }
 
 // The UPDATE of one position with its co-payment values in shortest form.
-inline std::string copayment_position_update(std::uint32_t order_nr, const CopaymentWrite& w) {
+inline sql::Statement copayment_position_update(std::uint32_t order_nr, const CopaymentWrite& w) {
     using sql::shortest;
-    return "UPDATE Auftragsposition SET Zuzahlung=" + shortest(w.copayment) +
-           ", ZuzahlungNetto=" + shortest(w.copayment_net) + ", GPreisBruttoRabattZuZahl=" + shortest(w.gross_after) +
-           ", GPreisNettoRabattZuZahl=" + shortest(w.net_after) +
-           ", ZuzahlungGruppeNr=1, ZuzahlungLfdNr=1, ZuzahlungBerech='M', ZuzahlungGruppeHauptKz=" +
-           (w.main ? "1" : "0") + " WHERE Auftragsposition.AuftragNr = " + std::to_string(order_nr) +
-           " AND Auftragsposition.AUPosition = " + std::to_string(w.position);
+    sql::Columns set(sql::Absent::left_out, "=");
+    set.written("Zuzahlung", shortest(w.copayment)).written("ZuzahlungNetto", shortest(w.copayment_net));
+    set.written("GPreisBruttoRabattZuZahl", shortest(w.gross_after));
+    set.written("GPreisNettoRabattZuZahl", shortest(w.net_after));
+    set.written("ZuzahlungGruppeNr", "1").written("ZuzahlungLfdNr", "1").quoted("ZuzahlungBerech", "M");
+    set.flag("ZuzahlungGruppeHauptKz", w.main);
+    return std::move(set).update(
+        "Auftragsposition",
+        sql::Where().number("Auftragsposition.AuftragNr", order_nr).number("Auftragsposition.AUPosition", w.position));
 }
 
 // The UPDATE of the order header with the eight totals in shortest form.
-inline std::string copayment_totals_update(std::uint32_t order_nr, const CopaymentTotals& t) {
-    using sql::shortest;
-    return "UPDATE auftrag SET SumGNetto=" + shortest(t.net) + ", SumGBrutto=" + shortest(t.gross) +
-           ", SumMWSTHalb=" + shortest(t.vat_reduced) + ", SumMWSTVoll=" + shortest(t.vat_full) +
-           ", SumGNettoMwStHalb=" + shortest(t.net_reduced) + ", SumGNettoMwStVoll=" + shortest(t.net_full) +
-           ", SumGBruttoMwStHalb=" + shortest(t.gross_reduced) + ", SumGBruttoMwStVoll=" + shortest(t.gross_full) +
-           " WHERE AuftragNr=" + std::to_string(order_nr);
+inline sql::Statement copayment_totals_update(std::uint32_t order_nr, const CopaymentTotals& t) {
+    return vat_sums(t).update("auftrag", of_order_header(order_nr));
 }
 
 }  // namespace tessaro::handler
