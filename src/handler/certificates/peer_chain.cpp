@@ -1,20 +1,27 @@
 #include "handler/certificates/peer_chain.hpp"
 
-#include <fcntl.h>
-#include <netdb.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
+#include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <system_error>
+
+#include "platform/platform.hpp"
 
 namespace tessaro::handler {
 namespace {
@@ -28,11 +35,41 @@ int remaining_ms(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+#ifdef _WIN32
+using Native = SOCKET;
+constexpr Native no_socket = INVALID_SOCKET;
+int poll_sockets(pollfd* sockets, unsigned long count, int timeout) { return ::WSAPoll(sockets, count, timeout); }
+void close_socket(Native fd) { ::closesocket(fd); }
+std::string socket_error_text(int error) { return std::system_category().message(error); }
+int last_socket_error() { return ::WSAGetLastError(); }
+bool connect_in_progress(int error) { return error == WSAEWOULDBLOCK; }
+Native open_socket(int family, int type, int protocol) {
+    Native fd = ::socket(family, type, protocol);
+    u_long non_blocking = 1;
+    if (fd != no_socket && ::ioctlsocket(fd, FIONBIO, &non_blocking) != 0) {
+        ::closesocket(fd);
+        return no_socket;
+    }
+    return fd;
+}
+#else
+using Native = int;
+constexpr Native no_socket = -1;
+int poll_sockets(pollfd* sockets, nfds_t count, int timeout) { return ::poll(sockets, count, timeout); }
+void close_socket(Native fd) { ::close(fd); }
+std::string socket_error_text(int error) { return std::strerror(error); }
+int last_socket_error() { return errno; }
+bool connect_in_progress(int error) { return error == EINPROGRESS; }
+Native open_socket(int family, int type, int protocol) {
+    return ::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+}
+#endif
+
 // Waits until `fd` is ready for `events`; false when the deadline passed first.
-bool wait_ready(int fd, short events, Clock::time_point deadline) {
+bool wait_ready(Native fd, short events, Clock::time_point deadline) {
     for (;;) {
         pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, remaining_ms(deadline));
+        const int n = poll_sockets(&p, 1, remaining_ms(deadline));
         if (n > 0) return true;
         if (n == 0) return false;
         if (errno != EINTR) return false;
@@ -40,9 +77,9 @@ bool wait_ready(int fd, short events, Clock::time_point deadline) {
 }
 
 struct Socket {
-    int fd = -1;
+    Native fd = no_socket;
     ~Socket() {
-        if (fd >= 0) ::close(fd);
+        if (fd != no_socket) close_socket(fd);
     }
 };
 
@@ -58,11 +95,11 @@ Result<void> connect_to(const TargetAddress& target, Socket& socket, Clock::time
     std::string last_error = "could not connect";
     for (addrinfo* a = found; a; a = a->ai_next) {
         Socket candidate;
-        candidate.fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (candidate.fd < 0) continue;
-        if (::connect(candidate.fd, a->ai_addr, a->ai_addrlen) != 0) {
-            if (errno != EINPROGRESS) {
-                last_error = std::strerror(errno);
+        candidate.fd = open_socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+        if (candidate.fd == no_socket) continue;
+        if (::connect(candidate.fd, a->ai_addr, static_cast<socklen_t>(a->ai_addrlen)) != 0) {
+            if (const int error = last_socket_error(); !connect_in_progress(error)) {
+                last_error = socket_error_text(error);
                 continue;
             }
             if (!wait_ready(candidate.fd, POLLOUT, deadline)) {
@@ -70,9 +107,9 @@ Result<void> connect_to(const TargetAddress& target, Socket& socket, Clock::time
             }
             int error = 0;
             socklen_t length = sizeof error;
-            ::getsockopt(candidate.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            ::getsockopt(candidate.fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
             if (error != 0) {
-                last_error = std::strerror(error);
+                last_error = socket_error_text(error);
                 continue;
             }
         }
@@ -93,6 +130,10 @@ std::string openssl_errors() {
     return text;
 }
 
+#ifdef _WIN32
+// Windows has no SIGPIPE.
+struct SigpipeBlocked {};
+#else
 // OpenSSL writes to the socket with write(): a peer that closes early must not end the process
 // with SIGPIPE. The signal is blocked in this thread while the connection lives, and a SIGPIPE
 // raised meanwhile is taken back before it is unblocked.
@@ -119,6 +160,7 @@ public:
 private:
     sigset_t pipe_, previous_, before_;
 };
+#endif
 
 std::string pem_of(X509* cert) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
@@ -140,11 +182,12 @@ Result<std::string> fetch_peer_chain(const TargetAddress& target, std::chrono::m
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
     if (!context) return internal("TLS client: " + openssl_errors());
     SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    if (SSL_CTX_set_default_verify_paths(context.get()) != 1 ||
+    if (!platform::trust_system_roots(SSL_CTX_get_cert_store(context.get())) ||
         SSL_CTX_set_cipher_list(context.get(), cipher_list) != 1)
         return internal("TLS client: " + openssl_errors());
     std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context.get()), SSL_free);
-    if (!ssl || SSL_set_fd(ssl.get(), socket.fd) != 1) return internal("TLS client: " + openssl_errors());
+    if (!ssl || SSL_set_fd(ssl.get(), static_cast<int>(socket.fd)) != 1)
+        return internal("TLS client: " + openssl_errors());
     if (target.ip_literal) {
         if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl.get()), target.host.c_str()) != 1)
             return internal("TLS client: " + openssl_errors());
