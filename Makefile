@@ -14,13 +14,18 @@
 #             service it started, fails it (the reports: build-tsan/tsan/report.<pid>)
 # make lint   the tooling gate over every file: formatting, no precompiled header, clang-tidy
 # make format format every source file (clang-format-14, .clang-format)
+# make windows  cross-build the Windows program build-windows/tessaro.exe (statically linked) and the
+#             sandbox driver's DLL, with MinGW-w64 and the libraries scripts/build-windows-deps builds
+#             from Debian's source packages into TESSARO_WINDOWS_DEPS (~/.cache/tessaro-windows-deps)
+# make test-windows  make windows, then the API suites against tessaro.exe under Wine (the api_tests
+#             of build-wine-host, a Linux build without sanitizers, start it through scripts/wine-program)
 # Each installs only the Debian packages it needs (scripts/install-deps run|deb|test|bench|fuzz).
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 PREFIX ?= /usr/local
 
-.PHONY: all build deps run run-tds test tsan lint format bench fuzz clean install deb
+.PHONY: all build deps run run-tds test tsan lint format bench fuzz clean install deb windows test-windows
 
 all: build
 
@@ -112,5 +117,23 @@ fuzz:
 	@./build-fuzz/fuzz/json_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	  -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus fuzz/corpus
 
+TESSARO_WINDOWS_DEPS ?= $(HOME)/.cache/tessaro-windows-deps
+export TESSARO_WINDOWS_DEPS
+windows:
+	@./scripts/install-deps windows
+	@./scripts/build-windows-deps -j $(JOBS)
+	@cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DTESSARO_TESTS=OFF -DTESSARO_PCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-windows -j $(JOBS)
+	@./scripts/check-windows-program build-windows/tessaro.exe
+
+# The API suites' Linux side without sanitizers (the sandbox driver is loaded into the Wine
+# process): build-wine-host/.
+test-windows: windows
+	@./scripts/install-deps test
+	@cmake -S . -B build-wine-host -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-wine-host -j $(JOBS) --target api_tests tessaro_sandbox_odbc tessaro_tds_sandbox
+	@./scripts/test-windows build-wine-host build-windows -j $(JOBS)
+
 clean:
-	rm -rf build build-test build-tsan build-bench build-fuzz build-deb
+	rm -rf build build-test build-tsan build-bench build-fuzz build-deb build-windows build-wine-host

@@ -1,8 +1,6 @@
 #include "config.hpp"
 
 #include <openssl/rand.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +17,7 @@
 #include "json/json.hpp"
 #include "json/reader.hpp"
 #include "log.hpp"
+#include "platform/platform.hpp"
 #include "utf8.hpp"
 
 namespace tessaro {
@@ -133,30 +132,9 @@ Result<std::optional<std::string>> read_text(const std::filesystem::path& file) 
 // created owner-only from the start (it holds the API token and the database password), written,
 // flushed to disk, then renamed over `file`. A failure at any step leaves `file` as it was.
 Result<void> replace_file(const std::filesystem::path& file, std::string_view text) {
-    auto failed = [&](const char* step) {
-        return fail("Failed to write " + file.string() + ": " + step + ": " + std::strerror(errno));
-    };
-    auto directory = file.parent_path();
-    std::string name = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(name.data());  // O_CREAT | O_EXCL, mode 0600
-    if (fd < 0) return failed("create");
-    auto abandon = [&](const char* step) {
-        auto error = failed(step);
-        if (fd >= 0) ::close(fd);
-        ::unlink(name.c_str());
-        return error;
-    };
-    for (std::size_t written = 0; written < text.size();) {
-        auto n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return abandon("write");
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return abandon("flush");
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) return abandon("close");
-    if (::rename(name.c_str(), file.c_str()) != 0) return abandon("rename");
+    if (auto failed = platform::write_replacing(file, text, true))
+        return fail("Failed to write " + platform::text_of(file) + ": " + failed->step + ": " +
+                    platform::errno_text(failed->error));
     return {};
 }
 

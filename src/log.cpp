@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.hpp"
+
 namespace tessaro::log {
 namespace {
 
@@ -315,10 +317,11 @@ bool compress_file(const std::filesystem::path& file) {
     std::error_code ec;
     auto size = std::filesystem::file_size(file, ec);
     if (ec) return false;
-    File in(std::fopen(file.c_str(), "rb"));
+    File in(platform::open_file(file, "rb"));
     if (!in) return false;
-    auto target = file.string() + ".zst";
-    File out(std::fopen(target.c_str(), "wb"));
+    auto target = file;
+    target += ".zst";
+    File out(platform::open_file(target, "wb"));
     if (!out) return false;
     bool written = compress_stream(in.get(), out.get(), size);
     written = std::fflush(out.get()) == 0 && written;

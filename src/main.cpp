@@ -3,12 +3,15 @@
 //   tessaro -i IN -o OUT    run the SQL statements of IN once, results to OUT_<n>.txt
 #include <malloc.h>
 #include <openssl/ssl.h>
-#include <sched.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#ifndef _WIN32
 #include <boost/asio/signal_set.hpp>
+#endif
 #include <boost/asio/steady_timer.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +32,7 @@
 #include "http/blocking_pool.hpp"
 #include "http/server.hpp"
 #include "log.hpp"
+#include "platform/platform.hpp"
 #include "query_mode.hpp"
 #include "restart.hpp"
 #include "server_loop.hpp"
@@ -72,18 +76,11 @@ void run_io(asio::io_context& io) {
 constexpr std::size_t descriptors_per_blocking_thread = 5;
 constexpr std::size_t descriptors_besides_requests = 64;
 
-// Logical processors this process may run on (its CPU affinity), at least one.
-unsigned usable_processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
-        return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the program prints is the same bytes on every system.
+    platform::binary_stdout();
     // The document of the interface needs no runtime, log or working directory.
     if (argc == 2 && std::string_view(argv[1]) == "--openapi") {
         auto document = api::openapi_document();
@@ -97,7 +94,9 @@ int main(int argc, char** argv) {
 
     // Large blocks go back to the system when freed (a request body, a download), instead of
     // staying with the heap: glibc's threshold would otherwise grow to the largest block freed.
+#ifndef _WIN32
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
 
     // Connections are capped below the open-file limit; the soft limit is raised to the hard one.
     std::size_t files = http::raise_file_limit();
@@ -108,10 +107,10 @@ int main(int argc, char** argv) {
     // work (database calls and file access block their thread). Each io_context's reactor (three
     // descriptors) exists from here on, not from its first connection: running out of descriptors
     // then refuses a connection, not the reactor of a thread.
-    unsigned processors = http::io_threads_for(usable_processors(), files);
+    unsigned processors = http::io_threads_for(platform::usable_processors(), files);
     std::vector<std::unique_ptr<asio::io_context>> io;  // the accepting one first
     std::optional<http::BlockingPool> blocking;
-    std::size_t blocking_threads = std::max<std::size_t>(16, 4 * usable_processors());
+    std::size_t blocking_threads = std::max<std::size_t>(16, 4 * platform::usable_processors());
     try {
         for (unsigned i = 0; i <= processors; ++i) {
             io.push_back(std::make_unique<asio::io_context>(1));
@@ -142,7 +141,10 @@ int main(int argc, char** argv) {
                  "exit status 0 when usable, 1 with what is wrong");
     app.set_version_flag("--version", std::string("tessaro ") + std::string(handler::version));
     try {
-        app.parse(argc, argv);
+        // The arguments as UTF-8 text (on Windows from the UTF-16 command line), last first.
+        std::vector<std::string> arguments = platform::arguments(argc, argv);
+        std::reverse(arguments.begin(), arguments.end());
+        app.parse(arguments);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
@@ -173,7 +175,8 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    console::line("tessaro " + std::string(handler::version) + " in " + std::filesystem::current_path(ec).string());
+    console::line("tessaro " + std::string(handler::version) + " in " +
+                  platform::text_of(std::filesystem::current_path(ec)));
     // Finished log files older than log_keep_days go, now and at each rotation.
     auto keep_days = log_keep_days(service_config());
     if (!keep_days) die(keep_days.error().text);
@@ -189,6 +192,17 @@ int main(int argc, char** argv) {
     }
     auto workers = std::make_shared<http::Workers>(*io.front(), contexts);
 
+#ifdef _WIN32
+    // Ctrl+C, Ctrl+Break and the console's close, logoff and shutdown end the process cleanly, as
+    // SIGINT and SIGTERM do on Linux.
+    platform::on_console_stop([&](std::string_view event) {
+        asio::post(workers->listening(), [event] {
+            log::get("tessaro")->info("{} received, shutting down", event);
+            terminating = true;
+            stop_current_server();
+        });
+    });
+#else
     // SIGINT and SIGTERM end the process cleanly: the instance stops, requests already received
     // are answered, the log is flushed.
     asio::signal_set signals(workers->listening(), SIGINT, SIGTERM);
@@ -213,6 +227,8 @@ int main(int argc, char** argv) {
         });
     };
     await_hangup();
+
+#endif
 
     // Kept database connections: a setting that is no number ends the start.
     if (auto keep = sql::check_keep_settings(service_config()); !keep) die(keep.error().text);
@@ -255,5 +271,6 @@ int main(int argc, char** argv) {
     blocking->join();
     sql::close_kept_connections();
     log::shutdown();
+    platform::stopped();
     return 0;
 }

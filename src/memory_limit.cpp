@@ -5,7 +5,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -24,21 +26,49 @@ bool reserve(std::size_t size) noexcept {
     return true;
 }
 
+#ifdef _WIN32
+// Windows' C library has neither aligned_alloc nor malloc_usable_size (and its aligned blocks need
+// a free of their own): each block is taken from malloc with room for its alignment, and the start
+// of what malloc gave and the bytes counted stand in front of it.
+struct Front {
+    void* start;
+    std::size_t counted;
+};
+
+void* aligned_block(std::size_t size, std::size_t alignment) noexcept {
+    alignment = std::max(alignment, alignof(Front));
+    const std::size_t counted = size + sizeof(Front) + alignment - 1;
+    void* start = std::malloc(counted);
+    if (start == nullptr) return nullptr;
+    auto place = (reinterpret_cast<std::uintptr_t>(start) + sizeof(Front) + alignment - 1) / alignment * alignment;
+    reinterpret_cast<Front*>(place)[-1] = Front{start, counted};
+    return reinterpret_cast<void*>(place);
+}
+
+std::size_t counted_size(void* block) noexcept { return static_cast<Front*>(block)[-1].counted; }
+
+void free_block(void* block) noexcept { std::free(static_cast<Front*>(block)[-1].start); }
+#else
+void* aligned_block(std::size_t size, std::size_t alignment) noexcept {
+    if (alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) return std::malloc(size);
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+std::size_t counted_size(void* block) noexcept { return malloc_usable_size(block); }
+
+void free_block(void* block) noexcept { std::free(block); }
+#endif
+
 void* allocate(std::size_t size, std::size_t alignment) noexcept {
     if (size == 0) size = 1;
     if (!reserve(size)) return nullptr;
-    void* block = nullptr;
-    if (alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-        block = std::malloc(size);
-    } else {
-        block = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    }
+    void* block = aligned_block(size, alignment);
     if (block == nullptr) {
         live.fetch_sub(size, std::memory_order_relaxed);
         return nullptr;
     }
     // Count what the block really holds, so that release takes back exactly the same amount.
-    live.fetch_add(malloc_usable_size(block) - size, std::memory_order_relaxed);
+    live.fetch_add(counted_size(block) - size, std::memory_order_relaxed);
     return block;
 }
 
@@ -53,8 +83,8 @@ void* allocate_or_throw(std::size_t size, std::size_t alignment) {
 
 void release(void* block) noexcept {
     if (block == nullptr) return;
-    live.fetch_sub(malloc_usable_size(block), std::memory_order_relaxed);
-    std::free(block);
+    live.fetch_sub(counted_size(block), std::memory_order_relaxed);
+    free_block(block);
 }
 
 constexpr std::size_t plain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;

@@ -1,7 +1,9 @@
 #include "acme/client.hpp"
 
 #include <curl/curl.h>
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <boost/beast/core/string.hpp>
@@ -31,6 +33,19 @@ struct Curl {
     decltype(&curl_slist_free_all) slist_free_all;
 };
 
+#ifdef _WIN32
+// The library, linked into the program (Windows has no system libcurl), initialised once.
+Result<const Curl*> curl_library() {
+    static const Result<const Curl*> loaded = []() -> Result<const Curl*> {
+        static const Curl curl{curl_global_init,  curl_easy_init,     curl_easy_cleanup, curl_easy_reset,
+                               curl_easy_setopt,  curl_easy_perform,  curl_easy_getinfo, curl_easy_strerror,
+                               curl_slist_append, curl_slist_free_all};
+        if (curl.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return internal("Cannot initialise libcurl");
+        return &curl;
+    }();
+    return loaded;
+}
+#else
 // The library, loaded and initialised once (it stays loaded); an error when it cannot be loaded.
 Result<const Curl*> curl_library() {
     static const Result<const Curl*> loaded = []() -> Result<const Curl*> {
@@ -59,6 +74,7 @@ Result<const Curl*> curl_library() {
     }();
     return loaded;
 }
+#endif
 
 // Field names are case-insensitive: HTTP/2 sends them in lower case, HTTP/1.1 servers mostly as
 // "Replay-Nonce". ASCII only, whatever the locale.
@@ -145,6 +161,11 @@ struct Client::Http {
         // The platform's trust store, or the one the environment names.
         if (const char* file = std::getenv("SSL_CERT_FILE"); file && *file) lib.easy_setopt(curl, CURLOPT_CAINFO, file);
         if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) lib.easy_setopt(curl, CURLOPT_CAPATH, dir);
+#ifdef _WIN32
+        // Windows' certificate store (OpenSSL there has no trust store of its own).
+        else if (const char* file = std::getenv("SSL_CERT_FILE"); !file || !*file)
+            lib.easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
         if (head) {
             lib.easy_setopt(curl, CURLOPT_NOBODY, 1L);
         } else if (jws) {

@@ -8,7 +8,7 @@
 namespace tessaro::api {
 namespace {
 
-std::string quoted(std::string_view text) { return json::encode(text); }
+std::string json_quoted(std::string_view text) { return json::encode(text); }
 
 // The compact JSON text indented by two spaces per level, one member or element per line.
 std::string indented(std::string_view compact) {
@@ -63,13 +63,13 @@ std::string success_envelope(const std::string& data, const std::string& data_ex
 }
 
 std::string content(std::string_view media, std::string_view schema, std::string_view example = {}) {
-    std::string text = "{" + quoted(media) + R"(:{"schema":)" + std::string(schema);
+    std::string text = "{" + json_quoted(media) + R"(:{"schema":)" + std::string(schema);
     if (!example.empty()) text += R"(,"example":)" + std::string(example);
     return text + "}}";
 }
 
 std::string response(std::string_view description, std::string_view content_text = {}) {
-    std::string text = R"({"description":)" + quoted(description);
+    std::string text = R"({"description":)" + json_quoted(description);
     if (!content_text.empty()) text += R"(,"content":)" + std::string(content_text);
     return text + "}";
 }
@@ -78,7 +78,7 @@ std::string responses(const Route& route, const RouteDoc& doc, const Operation& 
     const bool post = route.method == Method::post;
     std::string out = "{";
     const auto add = [&](std::string_view status, const std::string& text) {
-        out += (out.size() > 1 ? "," : "") + quoted(status) + ":" + text;
+        out += (out.size() > 1 ? "," : "") + json_quoted(status) + ":" + text;
     };
     std::string ok = success_envelope(operation.data, answer);
     if (doc.answers.refusal) ok = R"({"oneOf":[)" + ok + "," + std::string(failure_envelope) + "]}";
@@ -118,7 +118,7 @@ std::string request_body(const RouteDoc& doc, const Operation& operation) {
                content("application/json", operation.request, doc.request) + "}";
     return R"({"required":true,"description":"Plain text, sent as it is: not a JSON string (a client that )"
            R"(serialises the body as JSON must be told to send the text unchanged).","content":)" +
-           content("text/plain", text_schema(doc), quoted(doc.request)) + "}";
+           content("text/plain", text_schema(doc), json_quoted(doc.request)) + "}";
 }
 
 std::string operation_id(std::string_view path) {
@@ -127,15 +127,17 @@ std::string operation_id(std::string_view path) {
     return id;
 }
 
-std::string tags(Area area) { return R"("tags":[)" + quoted(area_docs()[static_cast<std::size_t>(area)].name) + "]"; }
+std::string tags(Area area) {
+    return R"("tags":[)" + json_quoted(area_docs()[static_cast<std::size_t>(area)].name) + "]";
+}
 
 // The admin address's paths: plain HTTP on admin_address, GET and HEAD, no token.
 std::string admin_paths(const DocumentAddresses& addresses) {
     const std::string server =
         R"({"servers":[{"url":"http://{host}:{port}","description":"The admin address (admin_address of )"
         R"(config.json): plain HTTP, no token, for loopback or a private network","variables":{"host":{"default":)" +
-        quoted(addresses.admin_host) + R"(,"description":"Its IP address"},"port":{"default":)" +
-        quoted(addresses.admin_port) + R"(,"description":"Its port"}}}],)";
+        json_quoted(addresses.admin_host) + R"(,"description":"Its IP address"},"port":{"default":)" +
+        json_quoted(addresses.admin_port) + R"(,"description":"Its port"}}}],)";
     struct Path {
         std::string_view path, id, summary, description;
         std::string answers;
@@ -181,9 +183,9 @@ std::string admin_paths(const DocumentAddresses& addresses) {
     };
     std::string out;
     for (const auto& p : paths) {
-        out += "," + quoted(p.path) + ":" + server + R"("get":{)" + tags(Area::service) + R"(,"operationId":)" +
-               quoted(p.id) + R"(,"summary":)" + quoted(p.summary) + R"(,"description":)" + quoted(p.description) +
-               R"(,"security":[],"responses":{)" + p.answers +
+        out += "," + json_quoted(p.path) + ":" + server + R"("get":{)" + tags(Area::service) + R"(,"operationId":)" +
+               json_quoted(p.id) + R"(,"summary":)" + json_quoted(p.summary) + R"(,"description":)" +
+               json_quoted(p.description) + R"(,"security":[],"responses":{)" + p.answers +
                R"(,"405":{"$ref":"#/components/responses/MethodNotAllowed"}}}})";
     }
     return out;
@@ -193,8 +195,8 @@ std::string admin_paths(const DocumentAddresses& addresses) {
 // up to its id, `item` is the whole operation.
 std::string operations(const Route& route, const RouteDoc& doc, const std::string& head, const std::string& item) {
     if (route.method != Method::get) return R"("post":)" + item;
-    return R"("get":)" + item + R"(,"head":)" + head + quoted("head_" + operation_id(route.path)) + R"(,"summary":)" +
-           quoted(doc.summary) +
+    return R"("get":)" + item + R"(,"head":)" + head + json_quoted("head_" + operation_id(route.path)) +
+           R"(,"summary":)" + json_quoted(doc.summary) +
            R"(,"description":"As GET: the same status and headers, without a body.")"
            R"(,"responses":{"200":{"description":"As GET, without a body"},)"
            R"("400":{"description":"Authorization header unusable"},"401":{"description":"Wrong API token"}}})";
@@ -219,18 +221,18 @@ Result<std::string> openapi_document(const DocumentAddresses& addresses) {
         const RouteDoc& doc = route_docs()[index];
         const Operation operation = route.binding.describe(schemas);
         const std::string head = "{" + tags(doc.area) + R"(,"operationId":)";
-        std::string item = head + quoted(operation_id(route.path)) + R"(,"summary":)" + quoted(doc.summary) +
-                           R"(,"description":)" + quoted(doc.description);
+        std::string item = head + json_quoted(operation_id(route.path)) + R"(,"summary":)" + json_quoted(doc.summary) +
+                           R"(,"description":)" + json_quoted(doc.description);
         if (route.method == Method::post && operation.body != Operation::Body::none)
             item += R"(,"requestBody":)" + request_body(doc, operation);
         item += R"(,"responses":)" + responses(route, doc, operation, answers[index]) + "}";
-        paths += (paths.empty() ? "" : ",") + quoted(route.path) + ":{" + operations(route, doc, head, item) + "}";
+        paths += (paths.empty() ? "" : ",") + json_quoted(route.path) + ":{" + operations(route, doc, head, item) + "}";
     }
     paths += admin_paths(addresses);
 
     std::string components;
     for (const auto& [name, schema] : schemas.components())
-        components += (components.empty() ? "" : ",") + quoted(name) + ":" + schema;
+        components += (components.empty() ? "" : ",") + json_quoted(name) + ":" + schema;
     components += std::string(components.empty() ? "" : ",") +
                   R"("FailureEnvelope":{"type":"object","description":"The envelope of a failure answer: `success` )"
                   R"(false, `message` the text for the user (German) or the error's text, `data` null.",)"
@@ -241,11 +243,11 @@ Result<std::string> openapi_document(const DocumentAddresses& addresses) {
 
     std::string tag_list;
     for (const auto& area : area_docs())
-        tag_list += std::string(tag_list.empty() ? "" : ",") + R"({"name":)" + quoted(area.name) +
-                    R"(,"description":)" + quoted(area.description) + "}";
+        tag_list += std::string(tag_list.empty() ? "" : ",") + R"({"name":)" + json_quoted(area.name) +
+                    R"(,"description":)" + json_quoted(area.description) + "}";
 
     const std::string document =
-        R"({"openapi":"3.1.0","info":{"title":"tessaro","version":)" + quoted(TESSARO_VERSION) +
+        R"({"openapi":"3.1.0","info":{"title":"tessaro","version":)" + json_quoted(TESSARO_VERSION) +
         R"(,"description":"JSON over HTTP(S) in front of the business database of a medical-supply store. Every )"
         R"(route needs the one API token as a bearer token (`Authorization: Bearer ...`). Handler answers are the )"
         R"(envelope `{success, message, data}`; messages for users are German. Request bodies are a JSON record, )"
@@ -257,10 +259,10 @@ Result<std::string> openapi_document(const DocumentAddresses& addresses) {
         R"("servers":[{"url":"{scheme}://{host}:{port}","description":"The API address (rest_ip and rest_port of )"
         R"x(config.json; make run serves the sandbox database on http://127.0.0.1:8080)","variables":{"scheme":)x"
         R"({"default":)" +
-        quoted(addresses.scheme) +
+        json_quoted(addresses.scheme) +
         R"(,"enum":["http","https"],"description":"https when the service has a certificate"},"host":{"default":)" +
-        quoted(addresses.host) + R"(,"description":"Its IP address or host name"},"port":{"default":)" +
-        quoted(addresses.port) + R"(,"description":"Its port"}}}],)" + R"("security":[{"bearer":[]}],"tags":[)" +
+        json_quoted(addresses.host) + R"(,"description":"Its IP address or host name"},"port":{"default":)" +
+        json_quoted(addresses.port) + R"(,"description":"Its port"}}}],)" + R"("security":[{"bearer":[]}],"tags":[)" +
         tag_list + R"(],"paths":{)" + paths +
         R"(},"components":{"securitySchemes":{"bearer":{"type":"http","scheme":"bearer","description":"The API )"
         R"(token of config.json (`token`), the same for every client"}},"schemas":{)" +

@@ -157,7 +157,11 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
             // The heap gives the pages of a large request back (glibc keeps freed memory).
             if (body.size() >= large_body) {
                 body = std::string();
+#ifdef _WIN32
+                _heapmin();
+#else
                 malloc_trim(0);
+#endif
             }
         } catch (const std::bad_alloc&) {
             try {

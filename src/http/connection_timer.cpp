@@ -10,18 +10,21 @@ namespace asio = boost::asio;
 
 namespace {
 
-// The timer queue of an io_context for its connections, served by its reactor.
+// The timer queue of an io_context for its connections, served by its reactor (on Windows by its
+// I/O completion port).
 class ConnectionTimerQueue final : public asio::detail::execution_context_service_base<ConnectionTimerQueue> {
 public:
     explicit ConnectionTimerQueue(asio::execution_context& context)
-        : execution_context_service_base(context), reactor(asio::use_service<asio::detail::reactor>(context)) {
+        : execution_context_service_base(context), reactor(asio::use_service<asio::detail::timer_scheduler>(context)) {
+#ifndef BOOST_ASIO_HAS_IOCP
         reactor.init_task();
+#endif
         reactor.add_timer_queue(queue);
     }
     ~ConnectionTimerQueue() override { reactor.remove_timer_queue(queue); }
     void shutdown() override {}
 
-    asio::detail::reactor& reactor;
+    asio::detail::timer_scheduler& reactor;
     ConnectionTimer::Queue queue;
 };
 

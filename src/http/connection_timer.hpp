@@ -6,8 +6,8 @@
 #pragma once
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/detail/chrono_time_traits.hpp>
-#include <boost/asio/detail/reactor.hpp>
 #include <boost/asio/detail/timer_queue.hpp>
+#include <boost/asio/detail/timer_scheduler.hpp>
 #include <boost/asio/detail/wait_op.hpp>
 #include <boost/asio/wait_traits.hpp>
 #include <chrono>
@@ -53,7 +53,7 @@ private:
         bool embedded = true;
         bool queued = false;
     };
-    boost::asio::detail::reactor& reactor_;
+    boost::asio::detail::timer_scheduler& reactor_;  // the reactor (on Windows the I/O completion port)
     Queue& queue_;
     Queue::per_timer_data data_;
     Wait wait_;

@@ -1,7 +1,9 @@
 #include "http/server.hpp"
 
 #include <openssl/ssl.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
@@ -298,17 +300,30 @@ std::size_t connection_cap(std::size_t files, std::size_t held, std::size_t rese
     return std::max<std::size_t>({1, cap, free / 4});
 }
 
+#ifdef _WIN32
+// Windows has no limit of open files for a process (sockets and files are handles, as many as
+// memory allows): the connections are capped by a fixed figure instead.
+constexpr std::size_t windows_file_figure = 16384;
+
+std::size_t open_descriptors() { return 0; }
+#else
 std::size_t open_descriptors() {
     std::error_code ec;
     std::size_t count = 0;
     for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++count;
     return count > 0 ? count - 1 : 0;  // the directory's own descriptor
 }
+#endif
 
 unsigned io_threads_for(unsigned processors, std::size_t files) {
     return static_cast<unsigned>(std::clamp<std::size_t>(files / 8 / 3, 1, std::max(1u, processors)));
 }
 
+#ifdef _WIN32
+std::size_t current_file_limit() { return windows_file_figure; }
+
+std::size_t raise_file_limit() { return windows_file_figure; }
+#else
 std::size_t current_file_limit() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::size_t{1} << 20;
@@ -323,6 +338,7 @@ std::size_t raise_file_limit() {
     }
     return current_file_limit();
 }
+#endif
 
 void Server::stop(std::chrono::steady_clock::duration grace) {
     bool handed_over = !listener_->serves(serving_);

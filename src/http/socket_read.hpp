@@ -12,9 +12,12 @@
 // for emptied the socket: the next one waits for the next edge-triggered event, with no system call.
 //
 // Where the socket's handlers run on a strand (several threads on one io_context), the attempt cannot
-// run inside the reactor: it then runs as the handler of an ordinary wait for readability.
+// run inside the reactor: it then runs as the handler of an ordinary wait for readability. So it
+// does on Windows, whose I/O completion port has no reactor (socket_read_windows.cpp).
 #pragma once
+#ifndef _WIN32
 #include <boost/asio/detail/reactor.hpp>
+#endif
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 #include <memory>
@@ -29,7 +32,11 @@ enum class ReadFound {
     ended,    // the end of the stream or a failure (in the attempt's error code)
 };
 
+#ifdef _WIN32
+class SocketRead final {
+#else
 class SocketRead final : boost::asio::detail::reactor_op {
+#endif
 public:
     // Reads what it can without blocking; never throws.
     using Attempt = ReadFound (*)(void* reader, boost::system::error_code& ec);
@@ -48,9 +55,11 @@ public:
     bool pending() const { return pending_; }
 
 private:
+#ifndef _WIN32
     static status perform(reactor_op* base);
     static void complete(void* owner, boost::asio::detail::operation* base, const boost::system::error_code&,
                          std::size_t);
+#endif
     void finish(const boost::system::error_code& ec);
     void wait(boost::asio::ip::tcp::socket& socket);
 
@@ -58,7 +67,9 @@ private:
     Attempt attempt_;
     Done done_;
     std::shared_ptr<void> keep_;
+#ifndef _WIN32
     boost::asio::detail::reactor* reactor_ = nullptr;  // the socket's, where the attempt runs inside it
+#endif
     bool pending_ = false;
 };
 

@@ -1,7 +1,9 @@
 #include "http/tls_socket.hpp"
 
 #include <openssl/err.h>
+#ifndef _WIN32
 #include <sys/socket.h>
+#endif
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/ssl/error.hpp>
@@ -35,6 +37,24 @@ BIO_METHOD* TlsSocket::methods() {
 int TlsSocket::bio_read(BIO* bio, char* out, std::size_t size, std::size_t* read) {
     auto* self = static_cast<TlsSocket*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
+#ifdef _WIN32
+    boost::system::error_code ec;
+    if (!self->socket_.non_blocking()) self->socket_.non_blocking(true, ec);
+    const std::size_t got = ec ? 0 : self->socket_.read_some(asio::buffer(out, size), ec);
+    if (!ec) {
+        *read = got;
+        self->read_short_ = got < size;
+        return 1;
+    }
+    if (ec == asio::error::eof) {
+        self->at_end_ = true;
+    } else if (ec == asio::error::would_block || ec == asio::error::try_again) {
+        BIO_set_retry_read(bio);
+    } else {
+        self->socket_errno_ = ec.value();
+    }
+    return 0;
+#else
     for (;;) {
         ssize_t n = ::recv(self->socket_.native_handle(), out, size, MSG_DONTWAIT);
         if (n > 0) {
@@ -54,11 +74,27 @@ int TlsSocket::bio_read(BIO* bio, char* out, std::size_t size, std::size_t* read
         }
         return 0;
     }
+#endif
 }
 
 int TlsSocket::bio_write(BIO* bio, const char* in, std::size_t size, std::size_t* written) {
     auto* self = static_cast<TlsSocket*>(BIO_get_data(bio));
     BIO_clear_retry_flags(bio);
+#ifdef _WIN32
+    boost::system::error_code ec;
+    if (!self->socket_.non_blocking()) self->socket_.non_blocking(true, ec);
+    const std::size_t sent = ec ? 0 : self->socket_.write_some(asio::buffer(in, size), ec);
+    if (!ec) {
+        *written = sent;
+        return 1;
+    }
+    if (ec == asio::error::would_block || ec == asio::error::try_again) {
+        BIO_set_retry_write(bio);
+    } else {
+        self->socket_errno_ = ec.value();
+    }
+    return 0;
+#else
     for (;;) {
         ssize_t n = ::send(self->socket_.native_handle(), in, size, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n >= 0) {
@@ -73,6 +109,7 @@ int TlsSocket::bio_write(BIO* bio, const char* in, std::size_t size, std::size_t
         }
         return 0;
     }
+#endif
 }
 
 long TlsSocket::bio_ctrl(BIO* bio, int command, long, void*) {

@@ -1,12 +1,14 @@
 // From the configuration to an open ODBC connection, on a driver loaded once.
 #include "sql/connection.hpp"
 
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <odbcinst.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <map>
@@ -25,6 +27,8 @@ namespace {
 thread_local std::vector<std::pair<int, unsigned long>>* connecting_sockets = nullptr;
 }
 
+#ifndef _WIN32
+
 extern "C" __attribute__((visibility("default"))) int connect(int fd, const sockaddr* address, socklen_t length) {
     using Connect = int (*)(int, const sockaddr*, socklen_t);
     static const auto next = reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "connect"));
@@ -41,20 +45,21 @@ extern "C" __attribute__((visibility("default"))) int connect(int fd, const sock
     }
     return result;
 }
+#endif
 
 namespace tessaro::sql {
 
 namespace {
 
 // The texts unixODBC gives for a driver it cannot use.
-std::string cannot_open(const std::string& library, const std::string& reason) {
+[[maybe_unused]] std::string cannot_open(const std::string& library, const std::string& reason) {
     return "State: 01000, Native error: 0, Message: [unixODBC][Driver Manager]Can't open lib '" + library +
            "' : " + reason;
 }
 constexpr const char* no_environment =
     "State: IM004, Native error: 0, Message: [unixODBC][Driver Manager]Driver's SQLAllocHandle on SQL_HANDLE_HENV "
     "failed";
-constexpr const char* unsupported =
+[[maybe_unused]] constexpr const char* unsupported =
     "State: IM001, Native error: 0, Message: [unixODBC][Driver Manager]Driver does not support this function";
 
 Result<void> failure(std::string text) {
@@ -62,6 +67,30 @@ Result<void> failure(std::string text) {
     return fail(std::move(text));
 }
 
+#ifdef _WIN32
+// On Windows the service calls the system's driver manager (odbc32.dll), which loads the driver the
+// connection string names (Driver={...}) as the ODBC Data Source Administrator registered it: one
+// Driver for every name.
+Result<std::unique_ptr<Driver>> load_driver(const std::string&) {
+    auto driver = std::make_unique<Driver>();
+    driver->library = "odbc32.dll";
+    driver->SQLAllocHandle = &::SQLAllocHandle;
+    driver->SQLFreeHandle = &::SQLFreeHandle;
+    driver->SQLSetEnvAttr = &::SQLSetEnvAttr;
+    driver->SQLDriverConnect = &::SQLDriverConnect;
+    driver->SQLDisconnect = &::SQLDisconnect;
+    driver->SQLGetConnectAttr = &::SQLGetConnectAttr;
+    driver->SQLGetDiagRec = &::SQLGetDiagRec;
+    driver->SQLExecDirect = &::SQLExecDirect;
+    driver->SQLBindParameter = &::SQLBindParameter;
+    driver->SQLNumResultCols = &::SQLNumResultCols;
+    driver->SQLFetch = &::SQLFetch;
+    driver->SQLGetData = &::SQLGetData;
+    return driver;
+}
+
+bool pooling_configured() { return false; }
+#else
 // A value of odbcinst.ini (the driver manager's installer library reads it, with its search rules).
 std::string installed(const std::string& section, const char* key) {
     char value[4096] = {};
@@ -125,6 +154,8 @@ Result<std::unique_ptr<Driver>> load_driver(const std::string& name) {
     }
     return driver;
 }
+
+#endif
 
 struct Drivers {
     std::mutex mutex;
@@ -240,6 +271,7 @@ bool Connection::dead() const {
     SQLUINTEGER dead = SQL_CD_FALSE;
     const SQLRETURN code = driver_->SQLGetConnectAttr(connection_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
     if (SQL_SUCCEEDED(code) && dead == SQL_CD_TRUE) return true;
+#ifndef _WIN32
     for (const auto& [fd, inode] : sockets) {
         // A descriptor that no longer holds the socket it was connected as belongs to someone else
         // now (the driver connected more than once); the driver holds the other one.
@@ -248,6 +280,7 @@ bool Connection::dead() const {
         pollfd watched{.fd = fd, .events = POLLIN | POLLRDHUP, .revents = 0};
         if (::poll(&watched, 1, 0) > 0 && watched.revents != 0) return true;
     }
+#endif
     return false;
 }
 

@@ -1,11 +1,8 @@
 #include "handler/certificates/certificate_files.hpp"
 
-#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,38 +10,23 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/platform.hpp"
+
 namespace tessaro::handler {
 namespace fs = std::filesystem;
 namespace {
 
-std::string with_suffix(const fs::path& file, const char* suffix) { return file.string() + suffix; }
-
-// Writes `content` to `file` (created or truncated) and flushes it to the disk.
-Result<void> write_durably(const std::string& file, const std::string& content, bool owner_only) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0644);
-    if (fd < 0) return internal("Cannot write " + file + ": " + std::strerror(errno));
-    if (owner_only) ::fchmod(fd, 0600);  // also when the file was there before with another mode
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return internal("Cannot write " + file + ": " + std::strerror(error));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) return internal("Cannot write " + file + ": " + std::strerror(errno));
-    return {};
+fs::path with_suffix(const fs::path& file, const char* suffix) {
+    fs::path named = file;
+    named += suffix;
+    return named;
 }
 
-void sync_directory(const fs::path& file) {
-    const auto dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+// Writes `content` to `file` (created or truncated) and flushes it to the disk.
+Result<void> write_durably(const fs::path& file, const std::string& content, bool owner_only) {
+    if (const int error = platform::write_durably(file, content, owner_only); error != 0)
+        return internal("Cannot write " + platform::text_of(file) + ": " + platform::errno_text(error));
+    return {};
 }
 
 struct BioFree {
@@ -81,32 +63,35 @@ Result<void> replace_files(const std::vector<FileReplacement>& files) {
         const auto old = with_suffix(f.path, ".old");
         fs::remove(old, ec);
         const bool exists = fs::is_regular_file(f.path, ec);
-        if (exists && ::link(f.path.c_str(), old.c_str()) != 0) {
-            const int error = errno;
+        int error = 0;
+        if (exists && (error = platform::hard_link(f.path, old)) != 0) {
             remove_new();
             for (std::size_t i = 0; i < existed.size(); ++i) fs::remove(with_suffix(files[i].path, ".old"), ec);
-            return internal("Cannot keep " + f.path.string() + " as " + old + ": " + std::strerror(error));
+            return internal("Cannot keep " + platform::text_of(f.path) + " as " + platform::text_of(old) + ": " +
+                            platform::errno_text(error));
         }
         existed.push_back(exists);
     }
     // 3. The new files into place; on a failure the ones already replaced get their old content back.
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto& f = files[i];
-        if (std::rename(with_suffix(f.path, ".new").c_str(), f.path.c_str()) != 0) {
-            const int error = errno;
+        if (const int error = platform::replace_file(with_suffix(f.path, ".new"), f.path); error != 0) {
             for (std::size_t j = 0; j < i; ++j) {
                 if (existed[j])
-                    std::rename(with_suffix(files[j].path, ".old").c_str(), files[j].path.c_str());
+                    platform::replace_file(with_suffix(files[j].path, ".old"), files[j].path);
                 else
                     fs::remove(files[j].path, ec);
             }
             remove_new();
             for (std::size_t j = 0; j < files.size(); ++j) fs::remove(with_suffix(files[j].path, ".old"), ec);
-            return internal("Cannot replace " + f.path.string() + ": " + std::strerror(error));
+            return internal("Cannot replace " + platform::text_of(f.path) + ": " + platform::errno_text(error));
         }
     }
     for (const auto& f : files) fs::remove(with_suffix(f.path, ".old"), ec);
-    if (!files.empty()) sync_directory(files.front().path);
+    if (!files.empty()) {
+        const auto& first = files.front().path;
+        platform::sync_directory(first.parent_path().empty() ? fs::path(".") : first.parent_path());
+    }
     return {};
 }
 

@@ -14,6 +14,8 @@
 #include <boost/asio/ssl/stream.hpp>
 #include <memory>
 
+#include "platform/platform.hpp"
+
 namespace tessaro::handler {
 namespace {
 
@@ -67,9 +69,10 @@ Result<std::string> fetch_peer_chain(const TargetAddress& target, std::chrono::m
     ERR_clear_error();
     ssl::context context(ssl::context::tls_client);
     context.set_verify_mode(ssl::verify_peer);
-    context.set_default_verify_paths(ec);
-    if (ec || SSL_CTX_set_cipher_list(context.native_handle(), cipher_list) != 1)
-        return internal("TLS client: " + (ec ? ec.message() : openssl_errors()));
+    // The system's roots: OpenSSL's default paths, on Windows the system's certificate store.
+    if (!platform::trust_system_roots(SSL_CTX_get_cert_store(context.native_handle())) ||
+        SSL_CTX_set_cipher_list(context.native_handle(), cipher_list) != 1)
+        return internal("TLS client: " + openssl_errors());
     ssl::stream<tcp::socket> stream(io, context);
     SSL* ssl = stream.native_handle();
     if (target.ip_literal) {

@@ -1,6 +1,10 @@
 #include "handler/certificates/target_address.hpp"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
+#endif
 
 #include <algorithm>
 #include <boost/beast/core/string.hpp>

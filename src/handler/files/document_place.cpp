@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/platform.hpp"
+
 namespace tessaro::handler::files {
 
 namespace fs = std::filesystem;
 
 bool is_plain_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
+           platform::usable_file_name(name);
 }
 
 std::string_view name_extension(std::string_view name) {
@@ -39,8 +42,9 @@ fs::path name_directory(const fs::path& storage, std::uint32_t number) {
 }
 
 fs::path stored_file_path(const fs::path& storage, std::uint32_t number, std::string_view file_name, Naming naming) {
-    if (naming == Naming::short_names) return group_directory(storage, number) / short_name(number, file_name);
-    return name_directory(storage, number) / file_name;
+    if (naming == Naming::short_names)
+        return group_directory(storage, number) / platform::path_of(short_name(number, file_name));
+    return name_directory(storage, number) / platform::path_of(file_name);
 }
 
 std::vector<fs::path> stored_file_candidates(const fs::path& storage, std::uint32_t number,
@@ -49,7 +53,7 @@ std::vector<fs::path> stored_file_candidates(const fs::path& storage, std::uint3
     std::vector<fs::path> candidates;
     const auto add = [&](const fs::path& directory, const std::optional<std::string>& name) {
         if (!name || !is_plain_name(*name)) return;
-        fs::path place = directory / *name;
+        fs::path place = directory / platform::path_of(*name);
         if (std::ranges::find(candidates, place) == candidates.end()) candidates.push_back(std::move(place));
     };
     const fs::path names = name_directory(storage, number);
@@ -81,8 +85,8 @@ std::optional<std::uint32_t> parse_document_number(std::string_view text) {
 
 std::string numbered_name(std::string_view name, std::uint64_t i) {
     // Stem and extension as the platform's path splits them: a leading point starts no extension.
-    const fs::path path(name);
-    return path.stem().string() + "_" + std::to_string(i) + path.extension().string();
+    const fs::path path = platform::path_of(name);
+    return platform::text_of(path.stem()) + "_" + std::to_string(i) + platform::text_of(path.extension());
 }
 
 }  // namespace tessaro::handler::files

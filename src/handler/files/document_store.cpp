@@ -6,6 +6,7 @@
 
 #include "handler/files/file_io.hpp"
 #include "log.hpp"
+#include "platform/platform.hpp"
 #include "sql/columns.hpp"
 #include "sql/sql.hpp"
 #include "sql/table_lock.hpp"
@@ -77,9 +78,9 @@ Result<std::uint32_t> insert_document_row(sql::Session& session, const NewDocume
 // one component at a time without following a symbolic link; with `create`, missing ones are
 // created on the way.
 Result<Directory> store_directory(const std::string& storage, const fs::path& below, bool create) {
-    ASSIGN_OR_RETURN(Directory directory, Directory::open(storage, create));
+    ASSIGN_OR_RETURN(Directory directory, Directory::open(platform::path_of(storage), create));
     for (const auto& component : below) {
-        ASSIGN_OR_RETURN(Directory child, directory.open_child(component.string(), create));
+        ASSIGN_OR_RETURN(Directory child, directory.open_child(platform::text_of(component), create));
         directory = std::move(child);
     }
     return directory;
@@ -114,7 +115,7 @@ Result<StoredDocument> create_stored_file(const NewDocument& document) {
         undo_document_row(number);
         return std::unexpected(std::move(directory.error()));
     }
-    return StoredDocument{number, Place{std::move(*directory), below.filename().string()}};
+    return StoredDocument{number, Place{std::move(*directory), platform::text_of(below.filename())}};
 }
 
 Result<std::optional<Place>> find_stored_file(std::uint32_t number, const std::optional<std::string>& first_name,
@@ -124,7 +125,7 @@ Result<std::optional<Place>> find_stored_file(std::uint32_t number, const std::o
     for (const auto& below : stored_file_candidates({}, number, first_name, second_name)) {
         auto directory = store_directory(*storage, below.parent_path(), false);
         if (!directory) continue;  // missing, or only reached through a link
-        Place place{std::move(*directory), below.filename().string()};
+        Place place{std::move(*directory), platform::text_of(below.filename())};
         if (is_regular_file(place)) return place;
     }
     return std::nullopt;

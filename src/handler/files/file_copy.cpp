@@ -6,6 +6,7 @@
 #include "handler/files/document_store.hpp"
 #include "handler/files/file_io.hpp"
 #include "log.hpp"
+#include "platform/platform.hpp"
 #include "sql/columns.hpp"
 #include "sql/sql.hpp"
 
@@ -92,8 +93,8 @@ Result<json::Raw> file_copy(const FileCopyRequest& request) {
     if (auto deleted = files::delete_document_row(source.number); !deleted) {
         // The source stays as it was: its file goes back, the new row goes again.
         if (auto back = files::rename_file(target.place, *source_place); !back)
-            log::get("tessaro")->error("document {} stays at {}: {}", source.number, target.place.path().string(),
-                                       back.error().text);
+            log::get("tessaro")->error("document {} stays at {}: {}", source.number,
+                                       platform::text_of(target.place.path()), back.error().text);
         else
             files::undo_document_row(target.number);
         return std::unexpected(std::move(deleted.error()));

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "error.hpp"
+#include "platform/platform.hpp"
 
 namespace tessaro::handler::files {
 
@@ -52,7 +53,7 @@ struct Place {
     Directory directory;
     std::string name;
 
-    std::filesystem::path path() const { return directory.path() / name; }
+    std::filesystem::path path() const { return directory.path() / platform::path_of(name); }
 };
 
 // True when `place` is a regular file itself (not a link to one).

@@ -6,19 +6,20 @@
 #include "handler/files/document_place.hpp"
 #include "handler/files/document_store.hpp"
 #include "handler/files/file_io.hpp"
+#include "platform/platform.hpp"
 
 namespace tessaro::handler {
 
 Result<FileNameResponse> file_upload_at(const FileUploadAtRequest& request) {
     if (!files::is_plain_name(request.filename)) return files::refused_name();
-    const std::filesystem::path directory = std::filesystem::path(request.directory) / std::to_string(request.task_id);
+    const std::filesystem::path directory = platform::path_of(request.directory) / std::to_string(request.task_id);
     RETURN_IF_ERROR(files::make_directories(directory));
     ASSIGN_OR_RETURN(const auto checked, files::checked_base64(request.base64));
     // Decoded into the file piece by piece: never whole in memory beside its base64 text.
     auto content = [&](const files::Sink& sink) { return files::base64_decode(checked, sink); };
 
     if (request.override) {
-        RETURN_IF_ERROR(files::write_file_replacing(directory / request.filename, content));
+        RETURN_IF_ERROR(files::write_file_replacing(directory / platform::path_of(request.filename), content));
         return FileNameResponse{};
     }
     ASSIGN_OR_RETURN(

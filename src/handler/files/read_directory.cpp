@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "handler/files/file_io.hpp"
+#include "platform/platform.hpp"
 #include "utf8.hpp"
 
 namespace tessaro::handler {
@@ -11,11 +12,11 @@ namespace fs = std::filesystem;
 
 Result<std::vector<std::string>> read_directory(std::string_view body) {
     std::error_code error;
-    fs::directory_iterator entries(fs::path(body), error);
+    fs::directory_iterator entries(platform::path_of(body), error);
     if (error) return bad_request("Ungültiges Verzeichnis");
     std::vector<std::string> paths;
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
-        std::string path = entries->path().string();
+        std::string path = platform::text_of(entries->path());
         if (!utf8_error(path)) paths.push_back(std::move(path));
     }
     if (error) return internal(files::os_error_text(error));
