@@ -98,7 +98,8 @@ unsigned usable_processors() {
 
 void binary_stdout() {}
 
-void on_console_stop(std::function<void(std::string_view)>) {}
+// Linux stops on signals (main.cpp): nothing to register.
+void on_console_stop(std::function<void(std::string_view)> /*stop*/) {}  // NOLINT(performance-unnecessary-value-param)
 void stopped() {}
 
 bool trust_system_roots(X509_STORE* store) { return X509_STORE_set_default_paths(store) == 1; }

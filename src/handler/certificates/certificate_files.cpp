@@ -63,8 +63,8 @@ Result<void> replace_files(const std::vector<FileReplacement>& files) {
         const auto old = with_suffix(f.path, ".old");
         fs::remove(old, ec);
         const bool exists = fs::is_regular_file(f.path, ec);
-        int error = 0;
-        if (exists && (error = platform::hard_link(f.path, old)) != 0) {
+        const int error = exists ? platform::hard_link(f.path, old) : 0;
+        if (error != 0) {
             remove_new();
             for (std::size_t i = 0; i < existed.size(); ++i) fs::remove(with_suffix(files[i].path, ".old"), ec);
             return internal("Cannot keep " + platform::text_of(f.path) + " as " + platform::text_of(old) + ": " +
