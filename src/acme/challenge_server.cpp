@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "log.hpp"
+#include "platform/listening_port.hpp"
 
 namespace tessaro::acme {
 namespace asio = boost::asio;
@@ -117,12 +118,12 @@ Result<std::unique_ptr<ChallengeServer>> ChallengeServer::start(unsigned short p
     const tcp::endpoint endpoint(asio::ip::address_v4::any(), port);
     boost::system::error_code ec;
     state->acceptor.open(endpoint.protocol(), ec);
-    if (!ec) state->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) platform::hold_listening_port(state->acceptor, ec);
     if (!ec) state->acceptor.bind(endpoint, ec);
     if (!ec) state->acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec)
         return internal("Cannot listen on 0.0.0.0:" + std::to_string(port) +
-                        " for the ACME challenges: " + ec.message());
+                        " for the ACME challenges: " + platform::error_text(ec));
     asio::co_spawn(state->io, accept(state->acceptor, std::move(dir)), asio::detached);
     state->thread = std::thread([io = &state->io] { io->run(); });
     return std::unique_ptr<ChallengeServer>(new ChallengeServer(std::move(state)));

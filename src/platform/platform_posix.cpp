@@ -22,6 +22,10 @@ std::vector<std::string> arguments(int argc, char** argv) { return {argv + std::
 
 bool usable_file_name(std::string_view) { return true; }
 
+std::string entry_text(std::string_view, const std::filesystem::path& entry) { return entry.string(); }
+
+const char* socket_error_text(int) { return nullptr; }
+
 std::string errno_text(int error_number) { return std::generic_category().message(error_number); }
 
 int replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {

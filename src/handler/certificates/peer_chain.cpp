@@ -40,7 +40,10 @@ using Native = SOCKET;
 constexpr Native no_socket = INVALID_SOCKET;
 int poll_sockets(pollfd* sockets, unsigned long count, int timeout) { return ::WSAPoll(sockets, count, timeout); }
 void close_socket(Native fd) { ::closesocket(fd); }
-std::string socket_error_text(int error) { return std::system_category().message(error); }
+std::string socket_error_text(int error) {
+    const char* text = platform::socket_error_text(error);
+    return text != nullptr ? text : std::system_category().message(error);
+}
 int last_socket_error() { return ::WSAGetLastError(); }
 bool connect_in_progress(int error) { return error == WSAEWOULDBLOCK; }
 Native open_socket(int family, int type, int protocol) {
