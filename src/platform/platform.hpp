@@ -88,7 +88,7 @@ void binary_stdout();
 // Windows the console's Ctrl+C, Ctrl+Break, close, logoff and shutdown events. `stop` names the
 // event. For the close, logoff and shutdown events the system ends the process when the handler
 // returns: it waits for `stopped()` (the end of the service loop), within the system's own time.
-void on_console_stop(std::function<void(std::string_view event)> stop);
+void on_console_stop(const std::function<void(std::string_view event)>& stop);
 void stopped();
 
 // Adds the system's trusted root certificates to an OpenSSL certificate store: on Linux

@@ -102,7 +102,7 @@ unsigned usable_processors() {
 
 void binary_stdout() {}
 
-void on_console_stop(std::function<void(std::string_view)>) {}
+void on_console_stop(const std::function<void(std::string_view)>&) {}
 void stopped() {}
 
 bool trust_system_roots(X509_STORE* store) { return X509_STORE_set_default_paths(store) == 1; }

@@ -319,8 +319,8 @@ BOOL WINAPI console_handler(DWORD event) {
 
 }  // namespace
 
-void on_console_stop(std::function<void(std::string_view)> stop) {
-    console_stop().stop = std::move(stop);
+void on_console_stop(const std::function<void(std::string_view)>& stop) {
+    console_stop().stop = stop;
     SetConsoleCtrlHandler(console_handler, TRUE);
 }
 

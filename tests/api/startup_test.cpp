@@ -96,8 +96,9 @@ TEST(Startup, WithoutConfigListensOnTheDefaultsAndWritesThem) {
     // (The Windows program restricts the file by an ACL, which Wine keeps to itself.)
     struct stat st {};
     ASSERT_EQ(::stat((service.dir() / "config.json").c_str(), &st), 0);
-    if (!windows_program())
+    if (!windows_program()) {
         EXPECT_EQ(st.st_mode & 0777, 0600) << "config.json holds the token and the database password";
+    }
     auto log = service.log();
     auto starting = log.find("INFO tessaro: STARTING SERVER");
     auto listening = log.find("INFO tessaro: LISTENING ON PORT 8080");

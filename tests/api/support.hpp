@@ -45,7 +45,9 @@ const char* service_program();
 bool windows_program();
 // A test of what only Linux has skips itself against the Windows program, saying why.
 #define SKIP_FOR_WINDOWS_PROGRAM(reason) \
-    if (windows_program()) GTEST_SKIP() << "the Windows program: " << (reason)
+    if (!windows_program()) {            \
+    } else                               \
+        GTEST_SKIP() << "the Windows program: " << (reason)
 // A path of this machine as the Windows program under Wine sees it (drive Z: is the root).
 std::string windows_form(const std::filesystem::path& path);
 

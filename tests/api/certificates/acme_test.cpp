@@ -159,7 +159,9 @@ TEST_P(AcmeEveryProtocol, IssuesACertificateForTheDomainAndServesItAfterTheResta
     // (The Windows program restricts the key by an ACL, which Wine keeps to itself.)
     struct stat key_stat {};
     ASSERT_EQ(::stat((service.dir() / "key.pem").c_str(), &key_stat), 0);
-    if (!windows_program()) EXPECT_EQ(key_stat.st_mode & 0777, 0600u);
+    if (!windows_program()) {
+        EXPECT_EQ(key_stat.st_mode & 0777, 0600u);
+    }
     EXPECT_TRUE(std::filesystem::is_empty(service.dir() / "acme-challenges")) << "challenge files removed";
     EXPECT_FALSE(listening(challenge_port)) << "the challenge server has stopped";
     EXPECT_TRUE(service.wait_for_log(" INFO tessaro::acme: Start ACME client"));
