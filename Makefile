@@ -120,7 +120,7 @@ fuzz:
 TESSARO_WINDOWS_DEPS ?= $(HOME)/.cache/tessaro-windows-deps
 export TESSARO_WINDOWS_DEPS
 windows:
-	@./scripts/install-deps windows
+	@./scripts/install-deps windows docs
 	@./scripts/build-windows-deps -j $(JOBS)
 	@cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DTESSARO_TESTS=OFF -DTESSARO_PCH=OFF $(CMAKE_FLAGS) >/dev/null

@@ -5,12 +5,21 @@
 // Each file built in as read-only data between two symbols (the assembler includes it whole). A
 // symbol's name cannot stand in parentheses.
 // NOLINTBEGIN(bugprone-macro-parentheses)
+#ifdef _WIN32
+// (PE/COFF: the read-only data section is .rdata, and a symbol has no visibility.)
+#define TESSARO_BUILT_IN(symbol, file)                                                               \
+    __asm__(".section .rdata,\"dr\"\n.balign 16\n.global " #symbol "\n" #symbol ":\n.incbin \"" file \
+            "\"\n.global " #symbol "_end\n" #symbol "_end:\n.text\n");                               \
+    extern "C" const char symbol[];                                                                  \
+    extern "C" const char symbol##_end[];
+#else
 #define TESSARO_BUILT_IN(symbol, file)                                                             \
     __asm__(".pushsection .rodata\n.balign 16\n.global " #symbol "\n.hidden " #symbol "\n" #symbol \
             ":\n.incbin \"" file "\"\n.global " #symbol "_end\n.hidden " #symbol "_end\n" #symbol  \
             "_end:\n.popsection\n");                                                               \
     extern "C" const char symbol[];                                                                \
     extern "C" const char symbol##_end[];
+#endif
 // NOLINTEND(bugprone-macro-parentheses)
 
 #if TESSARO_DOCS_PAGE_BUILT_IN

@@ -25,6 +25,7 @@
 #include "http/response_headers.hpp"
 #include "http/tls_socket.hpp"
 #include "log.hpp"
+#include "platform/listening_port.hpp"
 
 namespace tessaro::http {
 namespace asio = boost::asio;
@@ -156,14 +157,14 @@ Result<void> Listener::open() {
     if (opened_) return {};
     boost::system::error_code ec;
     acceptor_.open(endpoint_.protocol(), ec);
-    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) platform::hold_listening_port(acceptor_, ec);
     if (!ec) acceptor_.bind(endpoint_, ec);
     if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
         return fail("Failed to listen on " + endpoint_.address().to_string() + ":" + std::to_string(endpoint_.port()) +
-                    ": " + ec.message());
+                    ": " + platform::error_text(ec));
     }
     opened_ = true;
     asio::post(acceptor_.get_executor(), [this] { accept(); });

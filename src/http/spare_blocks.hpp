@@ -27,13 +27,17 @@ struct SpareBlocks {
 
 private:
     // A few per thread (a burst of readiness events may have more connections read at once: they
-    // take theirs from the heap), not one per connection.
+    // take theirs from the heap), not one per connection. On Windows they stay with the process
+    // when a thread ends: MinGW-w64's ends of threads (winpthreads, emulated TLS) ran the destructor
+    // on blocks freed already, and the threads that hold them end with the process.
     struct Spares {
         std::array<void*, Kept> blocks{};
         std::size_t count = 0;
+#ifndef _WIN32
         ~Spares() {
             for (std::size_t i = 0; i < count; ++i) ::operator delete(blocks[i]);
         }
+#endif
     };
     static Spares& of_thread() {
         thread_local Spares spares;

@@ -21,6 +21,11 @@ namespace tessaro::platform {
 std::filesystem::path path_of(std::string_view utf8);
 std::string text_of(const std::filesystem::path& path);
 
+// The text of a directory entry found below `directory` (as given): on Linux the path as the
+// iteration gives it; on Windows the directory's text, its separator ("\\" where it uses only
+// those, else "/") and the entry's name, so that an entry is named as on Linux.
+std::string entry_text(std::string_view directory, const std::filesystem::path& entry);
+
 // The command line's arguments after the program's name, as UTF-8 text (on Windows from the
 // UTF-16 command line: argv holds them in the ANSI code page).
 std::vector<std::string> arguments(int argc, char** argv);
@@ -31,6 +36,10 @@ std::vector<std::string> arguments(int argc, char** argv);
 // any case, also with an extension: "con.txt"), nor one with a character Windows refuses in names
 // (< > " | ? * and the control characters).
 bool usable_file_name(std::string_view name);
+
+// Windows: the text Linux gives for a Winsock error that has a POSIX name (WSAEADDRINUSE: "Address
+// already in use"), or null.
+const char* socket_error_text(int wsa_error);
 
 // The text of an errno value ("No such file or directory"): the same texts on both systems.
 std::string errno_text(int error_number);
@@ -79,7 +88,7 @@ void binary_stdout();
 // Windows the console's Ctrl+C, Ctrl+Break, close, logoff and shutdown events. `stop` names the
 // event. For the close, logoff and shutdown events the system ends the process when the handler
 // returns: it waits for `stopped()` (the end of the service loop), within the system's own time.
-void on_console_stop(std::function<void(std::string_view event)> stop);
+void on_console_stop(const std::function<void(std::string_view event)>& stop);
 void stopped();
 
 // Adds the system's trusted root certificates to an OpenSSL certificate store: on Linux

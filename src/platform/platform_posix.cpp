@@ -22,6 +22,10 @@ std::vector<std::string> arguments(int argc, char** argv) { return {argv + std::
 
 bool usable_file_name(std::string_view) { return true; }
 
+std::string entry_text(std::string_view, const std::filesystem::path& entry) { return entry.string(); }
+
+const char* socket_error_text(int) { return nullptr; }
+
 std::string errno_text(int error_number) { return std::generic_category().message(error_number); }
 
 int replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -98,8 +102,7 @@ unsigned usable_processors() {
 
 void binary_stdout() {}
 
-// Linux stops on signals (main.cpp): nothing to register.
-void on_console_stop(std::function<void(std::string_view)> /*stop*/) {}  // NOLINT(performance-unnecessary-value-param)
+void on_console_stop(const std::function<void(std::string_view)>&) {}
 void stopped() {}
 
 bool trust_system_roots(X509_STORE* store) { return X509_STORE_set_default_paths(store) == 1; }

@@ -78,6 +78,15 @@ int errno_of(DWORD error) {
     }
 }
 
+// As errno_of, but a directory where a file should be is EISDIR (Windows says access denied).
+int errno_at(const std::filesystem::path& file, DWORD error) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return EISDIR;
+    return errno_of(error);
+}
+
 }  // namespace
 
 std::filesystem::path path_of(std::string_view utf8) { return std::filesystem::path(wide(utf8)); }
@@ -109,16 +118,48 @@ bool usable_file_name(std::string_view name) {
     return true;
 }
 
+std::string entry_text(std::string_view directory, const std::filesystem::path& entry) {
+    std::string text(directory);
+    const bool backslashes = text.find('\\') != std::string::npos && text.find('/') == std::string::npos;
+    if (!text.empty() && text.back() != '/' && text.back() != '\\') text += backslashes ? '\\' : '/';
+    return text + text_of(entry.filename());
+}
+
+const char* socket_error_text(int wsa_error) {
+    switch (wsa_error) {
+        case WSAEADDRINUSE:
+            return "Address already in use";
+        case WSAEADDRNOTAVAIL:
+            return "Cannot assign requested address";
+        case WSAEACCES:
+            return "Permission denied";
+        case WSAECONNREFUSED:
+            return "Connection refused";
+        case WSAECONNRESET:
+            return "Connection reset by peer";
+        case WSAECONNABORTED:
+            return "Software caused connection abort";
+        case WSAETIMEDOUT:
+            return "Connection timed out";
+        case WSAENETUNREACH:
+            return "Network is unreachable";
+        case WSAEHOSTUNREACH:
+            return "No route to host";
+        case WSAENETDOWN:
+            return "Network is down";
+        case WSAEAFNOSUPPORT:
+            return "Address family not supported by protocol";
+        default:
+            return nullptr;
+    }
+}
+
 std::string errno_text(int error_number) { return std::generic_category().message(error_number); }
 
 int replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return 0;
-    const DWORD error = GetLastError();
     // A directory of the target's name: as rename(2) answers it.
-    if (error == ERROR_ACCESS_DENIED && (GetFileAttributesW(to.c_str()) & FILE_ATTRIBUTE_DIRECTORY) &&
-        GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES)
-        return EISDIR;
-    return errno_of(error);
+    return errno_at(to, GetLastError());
 }
 
 std::FILE* open_file(const std::filesystem::path& file, const char* mode) {
@@ -168,7 +209,7 @@ std::optional<WriteFailure> write_replacing(const std::filesystem::path& file, s
 
 int write_durably(const std::filesystem::path& file, std::string_view bytes, bool owner_only) {
     HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+    if (handle == INVALID_HANDLE_VALUE) return errno_at(file, GetLastError());
     auto failed = [&] {
         const int error = errno_of(GetLastError());
         CloseHandle(handle);
@@ -278,8 +319,8 @@ BOOL WINAPI console_handler(DWORD event) {
 
 }  // namespace
 
-void on_console_stop(std::function<void(std::string_view)> stop) {
-    console_stop().stop = std::move(stop);
+void on_console_stop(const std::function<void(std::string_view)>& stop) {
+    console_stop().stop = stop;
     SetConsoleCtrlHandler(console_handler, TRUE);
 }
 

@@ -12,6 +12,7 @@ namespace tessaro::test {
 namespace {
 
 TEST(DriverManagerPooling, PoolingInOdbcinstIniDoesNotPoolTheServicesConnections) {
+    SKIP_FOR_WINDOWS_PROGRAM("on Windows the service calls the system's driver manager, which reads no odbcinst.ini");
     const bool freetds = driver_stack_from_environment() == DriverStack::freetds;
     TempDir database;
     make_sandbox_db(database.path / "sandbox.db");

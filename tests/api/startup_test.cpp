@@ -93,9 +93,12 @@ TEST(Startup, WithoutConfigListensOnTheDefaultsAndWritesThem) {
     EXPECT_EQ(m[7], "127.0.0.1");
     EXPECT_EQ(m[8], "8080");
     EXPECT_EQ(m[9].length(), 64);
+    // (The Windows program restricts the file by an ACL, which Wine keeps to itself.)
     struct stat st {};
     ASSERT_EQ(::stat((service.dir() / "config.json").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600) << "config.json holds the token and the database password";
+    if (!windows_program()) {
+        EXPECT_EQ(st.st_mode & 0777, 0600) << "config.json holds the token and the database password";
+    }
     auto log = service.log();
     auto starting = log.find("INFO tessaro: STARTING SERVER");
     auto listening = log.find("INFO tessaro: LISTENING ON PORT 8080");
@@ -193,7 +196,9 @@ TEST(Startup, TerminationEndsCleanlyWithTheLogFlushed) {
     ASSERT_EQ(get(service, "/version").status, 200);
     service.terminate();
     EXPECT_EQ(service.wait_exit(), 0);
-    EXPECT_NE(service.log().find("INFO tessaro: Signal 15 received, shutting down"), std::string::npos)
+    EXPECT_NE(service.log().find(windows_program() ? "INFO tessaro: Ctrl+C received, shutting down"
+                                                   : "INFO tessaro: Signal 15 received, shutting down"),
+              std::string::npos)
         << service.log();
 }
 

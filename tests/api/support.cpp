@@ -126,6 +126,25 @@ void write_file(const fs::path& file, std::string_view text) {
     out << text;
 }
 
+const char* service_program() {
+    static const std::string program = [] {
+        const char* given = std::getenv("TESSARO_TEST_PROGRAM");
+        return std::string(given != nullptr && *given != '\0' ? given : TESSARO_PROGRAM);
+    }();
+    return program.c_str();
+}
+
+bool windows_program() {
+    const char* program = std::getenv("TESSARO_WINDOWS_PROGRAM");
+    return program != nullptr && *program != '\0' && std::getenv("TESSARO_TEST_PROGRAM") != nullptr;
+}
+
+std::string windows_form(const fs::path& path) {
+    std::string text = "Z:" + path.string();
+    std::ranges::replace(text, '/', '\\');
+    return text;
+}
+
 std::string sandbox_driver() { return TESSARO_BINARY_DIR "/sandbox/libtessaro_sandbox_odbc.so"; }
 
 DriverStack driver_stack_from_environment() {
@@ -229,7 +248,7 @@ std::string scalar(const fs::path& database, const std::string& query) {
 namespace {
 
 int spawn(const fs::path& dir, const std::vector<std::string>& args, const fs::path& output,
-          const std::vector<std::string>& environment = {}, const char* program = TESSARO_PROGRAM,
+          const std::vector<std::string>& environment = {}, const char* program = service_program(),
           bool ignore_file_size_signal = false) {
     std::vector<std::string> argv_text{program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
@@ -357,7 +376,7 @@ Service::Service(Options options) : database_(options.database.empty() ? dir_.pa
         status_.reset();
         if (attempt > 0) fs::remove_all(dir_.path / "logs");
         if (options.prepare) options.prepare(dir_.path);
-        pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt", environment, TESSARO_PROGRAM,
+        pid_ = spawn(dir_.path, options.args, dir_.path / "output.txt", environment, service_program(),
                      options.file_size_limit != 0);
         if (options.file_size_limit != 0) {
             const rlimit limit{options.file_size_limit, options.file_size_limit};

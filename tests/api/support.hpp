@@ -37,6 +37,20 @@ void write_file(const std::filesystem::path& file, std::string_view text);
 // The sandbox ODBC driver library of this build.
 std::string sandbox_driver();
 
+// The program under test: TESSARO_TEST_PROGRAM when set (the Windows program through
+// scripts/wine-program), else the one this build made.
+const char* service_program();
+
+// Whether the program under test is the Windows one (under Wine: TESSARO_WINDOWS_PROGRAM set).
+bool windows_program();
+// A test of what only Linux has skips itself against the Windows program, saying why.
+#define SKIP_FOR_WINDOWS_PROGRAM(reason) \
+    if (!windows_program()) {            \
+    } else                               \
+        GTEST_SKIP() << "the Windows program: " << (reason)
+// A path of this machine as the Windows program under Wine sees it (drive Z: is the root).
+std::string windows_form(const std::filesystem::path& path);
+
 // The driver stack between a test's service and its sandbox database: the sandbox ODBC driver
 // loaded in-process, or FreeTDS's ODBC driver (the driver of a real deployment) over TCP to the
 // TDS 5.0 stand-in serving the same database file. The route suites run both ways; the

@@ -14,6 +14,7 @@
 #include <boost/asio/ssl/stream.hpp>
 #include <memory>
 
+#include "platform/listening_port.hpp"
 #include "platform/platform.hpp"
 
 namespace tessaro::handler {
@@ -86,7 +87,7 @@ Result<std::string> fetch_peer_chain(const TargetAddress& target, std::chrono::m
     asio::async_connect(stream.next_layer(), addresses,
                         [&](const boost::system::error_code& error, const tcp::endpoint&) { ec = error; });
     if (!ran_to_end(io, deadline)) return internal(target.host_part() + ": connection timed out");
-    if (ec) return internal(target.host_part() + ": " + ec.message());
+    if (ec) return internal(target.host_part() + ": " + platform::error_text(ec));
 
     stream.async_handshake(ssl::stream_base::client, [&](const boost::system::error_code& error) { ec = error; });
     if (!ran_to_end(io, deadline)) return internal(target.host_part() + ": TLS handshake timed out");
@@ -98,7 +99,7 @@ Result<std::string> fetch_peer_chain(const TargetAddress& target, std::chrono::m
                             ": certificate verify failed: " + X509_verify_cert_error_string(verified));
         const bool closed = ec == asio::error::eof || ec == ssl::error::stream_truncated;
         return internal(target.host_part() +
-                        ": TLS handshake failed: " + (closed ? "connection closed" : ec.message()));
+                        ": TLS handshake failed: " + (closed ? "connection closed" : platform::error_text(ec)));
     }
 
     std::string chain;

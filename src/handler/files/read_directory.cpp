@@ -16,7 +16,7 @@ Result<std::vector<std::string>> read_directory(std::string_view body) {
     if (error) return bad_request("Ungültiges Verzeichnis");
     std::vector<std::string> paths;
     for (; entries != fs::directory_iterator(); entries.increment(error)) {
-        std::string path = platform::text_of(entries->path());
+        std::string path = platform::entry_text(body, entries->path());
         if (!utf8_error(path)) paths.push_back(std::move(path));
     }
     if (error) return internal(files::os_error_text(error));

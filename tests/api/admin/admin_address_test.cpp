@@ -151,9 +151,12 @@ TEST(AdminAddress, AnswersLiveReadyAndMetricsWithGetAndHeadOnly) {
                   .status,
               404);
 
-    int pid = process_in(admin.service->dir());
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(listening_sockets(pid), 2);
+    // (Under Wine the sockets of a Windows process are its server's descriptors.)
+    if (!windows_program()) {
+        int pid = process_in(admin.service->dir());
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(listening_sockets(pid), 2);
+    }
     EXPECT_TRUE(read_file(admin.service->dir() / "config.json")
                     .ends_with(",\n  \"admin_address\": \"127.0.0.1:" + std::to_string(admin.admin_port) + "\"\n}"));
 
@@ -210,9 +213,11 @@ TEST(AdminAddress, WithoutItNothingMoreListensAndConfigJsonStaysAsItWas) {
     {
         Service service;
         EXPECT_FALSE(service.log().contains("ADMIN"));
-        int pid = process_in(service.dir());
-        ASSERT_GT(pid, 0);
-        EXPECT_EQ(listening_sockets(pid), 1);
+        if (!windows_program()) {
+            int pid = process_in(service.dir());
+            ASSERT_GT(pid, 0);
+            EXPECT_EQ(listening_sockets(pid), 1);
+        }
         written = read_file(service.dir() / "config.json");
     }
     EXPECT_FALSE(written.contains("admin_address"));

@@ -156,9 +156,12 @@ TEST_P(AcmeEveryProtocol, IssuesACertificateForTheDomainAndServesItAfterTheResta
     EXPECT_GE(count_of(cert, "-----BEGIN CERTIFICATE-----"), 2) << "the certificate and its intermediate";
     const auto key = read_file(service.dir() / "key.pem");
     EXPECT_TRUE(key.starts_with("-----BEGIN PRIVATE KEY-----\n")) << "unencrypted PKCS #8";
+    // (The Windows program restricts the key by an ACL, which Wine keeps to itself.)
     struct stat key_stat {};
     ASSERT_EQ(::stat((service.dir() / "key.pem").c_str(), &key_stat), 0);
-    EXPECT_EQ(key_stat.st_mode & 0777, 0600u);
+    if (!windows_program()) {
+        EXPECT_EQ(key_stat.st_mode & 0777, 0600u);
+    }
     EXPECT_TRUE(std::filesystem::is_empty(service.dir() / "acme-challenges")) << "challenge files removed";
     EXPECT_FALSE(listening(challenge_port)) << "the challenge server has stopped";
     EXPECT_TRUE(service.wait_for_log(" INFO tessaro::acme: Start ACME client"));

@@ -52,10 +52,13 @@ TEST_F(DirectoryAccess, ListsFilesAndSubdirectories) {
     EXPECT_EQ(sorted_strings(reply.body), (std::vector<std::string>{at("a.pdf"), at("b.txt"), at("sub")}));
     EXPECT_EQ(call("/files/read_directory", at("sub/inner")).body, success_body("[]"));
     write_file(dir.path / "sub/inner/ok.txt", "x");
-    // An entry whose name is not UTF-8 cannot be answered as a string and is left out.
-    write_file(dir.path / "sub/inner/\xff.txt", "x");
-    EXPECT_EQ(call("/files/read_directory", at("sub/inner")).body,
-              success_body("[\"" + at("sub/inner/ok.txt") + "\"]"));
+    // An entry whose name is not UTF-8 cannot be answered as a string and is left out. (Wine shows
+    // the Windows program such a name with U+FFFD in place of the byte: a name Windows can hold.)
+    if (!windows_program()) {
+        write_file(dir.path / "sub/inner/\xff.txt", "x");
+        EXPECT_EQ(call("/files/read_directory", at("sub/inner")).body,
+                  success_body("[\"" + at("sub/inner/ok.txt") + "\"]"));
+    }
 
     const std::string invalid = failure_body("Ungültiges Verzeichnis");
     check("/files/read_directory", {

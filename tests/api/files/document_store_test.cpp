@@ -73,6 +73,12 @@ TEST_F(DocumentStore, UploadPlacesEachNumberByTheScheme) {
         set_naming(c.naming);
         const std::string content = std::string("Inhalt ") + c.name;
         auto reply = call("/files/upload", upload_body(c.filename, content));
+        if (windows_program() && c.filename.ends_with('.')) {
+            // Windows drops a final point from a file name: such a name is refused there.
+            EXPECT_EQ(reply.status, 400);
+            EXPECT_EQ(reply.body, failure_body("Ungültiger Dateiname"));
+            continue;
+        }
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(reply.body, success_body(std::to_string(c.number)));
         EXPECT_EQ(read_file(documents() / c.place), content);
@@ -123,6 +129,20 @@ TEST_F(DocumentStore, EveryByteValueRoundTrips) {
     EXPECT_EQ(read_file(documents() / "stammdat/12/13/escaped.bin"), content);
 }
 
+// A name with umlauts and the euro sign is the same name on the disk (UTF-8 on Linux, its UTF-16
+// form on Windows, never the ANSI code page) through upload, listing and download.
+TEST_F(DocumentStore, ANameBeyondAsciiRoundTrips) {
+    const std::string name = "Größe-€ äß.txt";
+    auto reply = call("/files/upload", upload_body(name, "Inhalt"));
+    ASSERT_EQ(reply.body, success_body("12011"));
+    EXPECT_EQ(read_file(documents() / "stammdat/12/11" / name), "Inhalt");
+    EXPECT_EQ(files_below(documents()), std::set<std::string>{"stammdat/12/11/" + name});
+    EXPECT_NE(call("/files/customer", "10001").body.find(R"("filename":")" + name + R"(")"), std::string::npos);
+    EXPECT_EQ(call("/files/download", "12011").body, success_body("\"" + to_base64("Inhalt") + "\""));
+    const std::string listed = call("/files/read_directory", (documents() / "stammdat/12/11").string()).body;
+    EXPECT_EQ(listed, success_body("[\"" + (documents() / "stammdat/12/11" / name).string() + "\"]"));
+}
+
 TEST_F(DocumentStore, InvalidContentLeavesNoRowAndNoFile) {
     struct Case {
         const char* name;
@@ -150,7 +170,13 @@ TEST_F(DocumentStore, InvalidContentLeavesNoRowAndNoFile) {
 }
 
 TEST_F(DocumentStore, RefusedNamesWriteNothing) {
-    for (const std::string name : {"", ".", "..", "../a.pdf", "sub/a.pdf", "/etc/hostname", "a\\\\b.pdf", "c:a.pdf"}) {
+    std::vector<std::string> names = {"", ".", "..", "../a.pdf", "sub/a.pdf", "/etc/hostname", "a\\\\b.pdf", "c:a.pdf"};
+    // What Windows cannot hold as the name itself: a final point or space, a device name, a
+    // character it refuses.
+    if (windows_program())
+        names.insert(names.end(), {"scan.", "scan ", "CON", "con.txt", "Nul.pdf", "com1", "LPT9.log", "a?.pdf", "a*b",
+                                   "a<b", "a|b", "a\\\"b", "tab\\tname"});
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         auto reply = call("/files/upload", upload_body(name, "x"));
         EXPECT_EQ(reply.status, 400);
@@ -222,6 +248,7 @@ TEST_F(DocumentStore, ReplacedContentIsNeverHalfWritten) {
 // service's files limited to 2 MiB, the new content 3 MiB) leaves the old file whole, and no
 // temporary file behind.
 TEST(DocumentReplace, AFailedWriteLeavesTheOldFile) {
+    SKIP_FOR_WINDOWS_PROGRAM("the failing write comes from the file-size limit (RLIMIT_FSIZE), which Windows has not");
     constexpr unsigned long limit = 2ul << 20;
     Service service(Service::Options{.file_size_limit = limit});
     const fs::path documents = service.dir() / "documents";

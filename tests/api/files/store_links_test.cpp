@@ -62,6 +62,7 @@ std::string copy_body(unsigned number, bool copy) {
 }
 
 TEST_F(StoreLinks, ALinkCountsAsMissingAndNothingGoesThroughIt) {
+    SKIP_FOR_WINDOWS_PROGRAM("Wine shows the host's symbolic links as the files they lead to (no reparse points)");
     const std::string not_found = failure_body("Datei nicht gefunden");
     const std::string nothing = success_body("false");
     const std::string linked = failure_body("Too many levels of symbolic links (os error 40)");

@@ -27,6 +27,7 @@ public:
                        std::to_string(port_) + R"(","token":"test-token"})");
         auto directory = dir_.path.string();
         auto output = (dir_.path / "output.txt").string();
+        const char* program = service_program();
         pid_ = ::fork();
         if (pid_ == 0) {  // only async-signal-safe calls until exec
             if (::chdir(directory.c_str()) != 0) ::_exit(126);
@@ -37,7 +38,7 @@ public:
             int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(out, 1);
             ::dup2(out, 2);
-            ::execl(TESSARO_PROGRAM, "tessaro", static_cast<char*>(nullptr));
+            ::execl(program, "tessaro", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int i = 0; i < 1000; ++i) {

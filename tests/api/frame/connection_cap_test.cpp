@@ -160,6 +160,7 @@ TEST(ConnectionCap, AWholeHeadWithTheTokenAlreadyReceivedIsAnswered) {
 // The process itself under small open-file limits, with more connections than that of each kind
 // that holds a place: idle ones, half-sent heads, and clients with the token between requests.
 TEST(ConnectionCap, ServiceAnswersWithMoreClientsThanItsFileLimit) {
+    SKIP_FOR_WINDOWS_PROGRAM("Windows has no open-file limit (RLIMIT_NOFILE): the cap is a fixed figure there");
     enum class Kind { idle, half_sent, kept_alive };
     struct Case {
         rlim_t files;

@@ -57,7 +57,12 @@ TEST(Console, StartSaysVersionAddressProtocolAndAdminAddress) {
         .wait_listening = false});
     auto lines = console_lines(service, 3);
     ASSERT_EQ(lines.size(), 3u) << read_file(service.dir() / "output.txt");
-    EXPECT_EQ(lines[0], "tessaro 1.14.0 in " + fs::canonical(service.dir()).string());
+    // The Windows program says its directory as Windows names it (backslashes escaped, as every
+    // console line escapes them).
+    std::string directory =
+        windows_program() ? windows_form(fs::canonical(service.dir())) : fs::canonical(service.dir()).string();
+    if (windows_program()) directory = std::regex_replace(directory, std::regex(R"(\\)"), R"(\\)");
+    EXPECT_EQ(lines[0], "tessaro 1.14.0 in " + directory);
     EXPECT_EQ(lines[1], "admin address http://127.0.0.1:" + std::to_string(admin) +
                             " (plain HTTP, no token: /live, /ready, /metrics)");
     EXPECT_EQ(lines[2],

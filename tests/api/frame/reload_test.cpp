@@ -20,6 +20,7 @@ void set_token(const ChildService& service, const std::string& token) {
 }
 
 TEST(Reload, HangupUnderLoadDropsNothingAndTheNewTokenHolds) {
+    SKIP_FOR_WINDOWS_PROGRAM("Windows has no SIGHUP, the reload's signal");
     ChildService service;
     std::atomic<bool> loading = true;
     std::atomic<int> answered = 0, failed = 0;
@@ -49,6 +50,7 @@ TEST(Reload, HangupUnderLoadDropsNothingAndTheNewTokenHolds) {
 }
 
 TEST(Reload, AFileThatDoesNotParseChangesNothing) {
+    SKIP_FOR_WINDOWS_PROGRAM("Windows has no SIGHUP, the reload's signal");
     ChildService service;
     write_file(service.directory() / "config.json", "{ not json");
     service.signal(SIGHUP);
@@ -61,6 +63,7 @@ TEST(Reload, AFileThatDoesNotParseChangesNothing) {
 }
 
 TEST(Reload, AChangedAdminAddressMoves) {
+    SKIP_FOR_WINDOWS_PROGRAM("Windows has no SIGHUP, the reload's signal");
     ChildService service;
     auto port = free_port();
     auto config = read_file(service.directory() / "config.json");

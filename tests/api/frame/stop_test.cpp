@@ -21,9 +21,11 @@ TEST(Stop, SignalsEndTheProcessCleanlyWithTheLogFlushed) {
         ASSERT_EQ(request(Call{"GET", service.url("/version"), std::nullopt, {}, "test-token"}).status, 200);
         service.signal(number);
         EXPECT_EQ(service.exit_status(std::chrono::seconds(20)), 0);
-        EXPECT_NE(service.log().find("INFO tessaro: Signal " + std::to_string(number) + " received, shutting down"),
-                  std::string::npos)
-            << service.log();
+        // The Windows program is stopped by the console's Ctrl+C (what scripts/wine-program makes of both).
+        const std::string stopped = windows_program()
+                                        ? "INFO tessaro: Ctrl+C received, shutting down"
+                                        : "INFO tessaro: Signal " + std::to_string(number) + " received, shutting down";
+        EXPECT_NE(service.log().find(stopped), std::string::npos) << service.log();
     }
 }
 

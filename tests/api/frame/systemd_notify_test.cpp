@@ -38,6 +38,7 @@ private:
 };
 
 TEST(SystemdNotify, ReadyComesOnceTheAddressAccepts) {
+    SKIP_FOR_WINDOWS_PROGRAM("Windows has no systemd");
     TempDir dir;
     NotifySocket notify(dir.path / "notify");
     ::setenv("NOTIFY_SOCKET", (dir.path / "notify").c_str(), 1);

@@ -27,6 +27,9 @@ std::string answer(DriverStack stack) {
 }
 
 TEST(TdsValueForms, EachDriverStackWritesTheColumnTypesInItsOwnWay) {
+    SKIP_FOR_WINDOWS_PROGRAM(
+        "the Linux FreeTDS driver inside Wine takes Wine's UTF-8 locale as its client charset; a Windows host uses a "
+        "Windows driver");
     const std::string nulls = R"([null,null,null,null,null,null,null,null,null,null,null])";
     EXPECT_EQ(answer(DriverStack::sandbox),
               R"({"success":true,"message":null,"data":[[)"
