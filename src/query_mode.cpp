@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "log.hpp"
+#include "platform/platform.hpp"
 #include "sql/query_text.hpp"
 #include "sql/sql.hpp"
 #include "utf8.hpp"
@@ -22,7 +23,7 @@ struct FileCloser {
 
 // The whole file, or the reason it cannot be read.
 Result<std::string> read_text(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(platform::open_file(platform::path_of(path), "rb"));
     if (!file) return fail(std::strerror(errno));
     std::string text;
     char buffer[65536];
@@ -35,7 +36,7 @@ Result<std::string> read_text(const std::string& path) {
 
 // Creates or replaces `path` with `content`; false when that did not fully succeed.
 bool write_text(const std::string& path, const std::string& content) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = platform::open_file(platform::path_of(path), "wb");
     if (file == nullptr) return false;
     bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
     return std::fclose(file) == 0 && written;
@@ -46,7 +47,7 @@ bool write_text(const std::string& path, const std::string& content) {
 int run_query_mode(const std::string& input, const std::string& output) {
     auto logger = log::get("tessaro");
     std::error_code ec;
-    if (!std::filesystem::exists(input, ec)) {
+    if (!std::filesystem::exists(platform::path_of(input), ec)) {
         logger->error("Ungültiger Pfad {} für input", input);
         std::fprintf(stderr, "Ungültiger Pfad %s für input\n", input.c_str());
         return 0;
