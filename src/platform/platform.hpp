@@ -41,6 +41,10 @@ bool usable_file_name(std::string_view name);
 // already in use"), or null.
 const char* socket_error_text(int wsa_error);
 
+// Windows: the errno value a Win32 error code stands for, as the C library maps them (EINVAL for
+// those without one).
+int errno_of_system_error(unsigned long error);
+
 // The text of an errno value ("No such file or directory"): the same texts on both systems.
 std::string errno_text(int error_number);
 

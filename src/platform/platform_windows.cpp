@@ -42,8 +42,20 @@ std::string narrow(std::wstring_view utf16) {
     return text;
 }
 
-// The errno value a Win32 error stands for, as the C library maps them.
-int errno_of(DWORD error) {
+int errno_of(DWORD error) { return errno_of_system_error(error); }
+
+// As errno_of, but a directory where a file should be is EISDIR (Windows says access denied).
+int errno_at(const std::filesystem::path& file, DWORD error) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return EISDIR;
+    return errno_of(error);
+}
+
+}  // namespace
+
+int errno_of_system_error(unsigned long error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
@@ -77,17 +89,6 @@ int errno_of(DWORD error) {
             return EINVAL;
     }
 }
-
-// As errno_of, but a directory where a file should be is EISDIR (Windows says access denied).
-int errno_at(const std::filesystem::path& file, DWORD error) {
-    const DWORD attributes = GetFileAttributesW(file.c_str());
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return EISDIR;
-    return errno_of(error);
-}
-
-}  // namespace
 
 std::filesystem::path path_of(std::string_view utf8) { return std::filesystem::path(wide(utf8)); }
 
