@@ -74,26 +74,4 @@ void SocketRead::complete(void* owner, asio::detail::operation* base, const boos
     self->finish(self->ec_);
 }
 
-void SocketRead::finish(const boost::system::error_code& ec) {
-    pending_ = false;
-    // The reader may go with its last reference, and this operation with it.
-    auto keep = std::move(keep_);
-    done_(reader_, ec);
-}
-
-// An ordinary wait for readability, then the attempt on the socket's executor.
-void SocketRead::wait(tcp::socket& socket) {
-    boost::system::error_code ec;
-    auto found = attempt_(reader_, ec);
-    if (found != ReadFound::nothing) {
-        // Completed through the executor, as a read that found its bytes at once.
-        asio::post(socket.get_executor(), [this, ec, keep = keep_] { finish(ec); });
-        return;
-    }
-    socket.async_wait(tcp::socket::wait_read, [this, &socket, keep = keep_](const boost::system::error_code& ec) {
-        if (ec) return finish(ec);
-        wait(socket);
-    });
-}
-
 }  // namespace tessaro::http

@@ -9,7 +9,10 @@
 #include <boost/asio/ssl/error.hpp>
 #include <cerrno>
 #include <new>
+#include <span>
 #include <utility>
+
+#include "http/transport.hpp"
 
 namespace tessaro::http {
 namespace asio = boost::asio;
@@ -215,6 +218,18 @@ std::size_t TlsSocket::write(const void* data, std::size_t size, boost::system::
             break;
         }
         taken += written;
+    }
+    return taken;
+}
+
+std::size_t write_some(TlsSocket& stream, std::span<const boost::asio::const_buffer> buffers,
+                       boost::system::error_code& ec) {
+    std::size_t taken = 0;
+    for (const auto& buffer : buffers) {
+        if (buffer.size() == 0) continue;
+        std::size_t n = stream.write(buffer.data(), buffer.size(), ec);
+        taken += n;
+        if (ec) break;
     }
     return taken;
 }

@@ -70,15 +70,4 @@ std::size_t write_some(asio::ip::tcp::socket& socket, std::span<const asio::cons
     }
 }
 
-std::size_t write_some(TlsSocket& stream, std::span<const asio::const_buffer> buffers, boost::system::error_code& ec) {
-    std::size_t taken = 0;
-    for (const auto& buffer : buffers) {
-        if (buffer.size() == 0) continue;
-        std::size_t n = stream.write(buffer.data(), buffer.size(), ec);
-        taken += n;
-        if (ec) break;
-    }
-    return taken;
-}
-
 }  // namespace tessaro::http
