@@ -567,6 +567,8 @@ Reply request(const Call& call) {
         curl_easy_setopt(curl, CURLOPT_MAX_SEND_SPEED_LARGE, static_cast<curl_off_t>(call.max_send_speed));
     if (call.max_recv_speed)
         curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(call.max_recv_speed));
+    char error_detail[CURL_ERROR_SIZE] = "";
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_detail);
     CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
@@ -577,7 +579,8 @@ Reply request(const Call& call) {
     if (code == CURLE_OK) {
         record_answer(call, reply);
     } else {
-        std::cerr << call.method << " " << call.url << ": no answer: " << curl_easy_strerror(code) << "\n";
+        std::cerr << call.method << " " << call.url << ": no answer: " << curl_easy_strerror(code) << " ("
+                  << error_detail << ")\n";
     }
     return reply;
 }
