@@ -60,7 +60,6 @@ std::string pem_of(X509* cert) {
 }  // namespace
 
 Result<std::string> fetch_peer_chain(const TargetAddress& target, std::chrono::milliseconds time_limit) {
-    const auto deadline = Clock::now() + time_limit;
     asio::io_context io;
     boost::system::error_code ec;
     tcp::resolver resolver(io);
@@ -84,6 +83,9 @@ Result<std::string> fetch_peer_chain(const TargetAddress& target, std::chrono::m
             return internal("TLS client: " + openssl_errors());
     }
 
+    // The time limit is the peer's: it starts when the connection does, after the local setup (the
+    // system's roots are read above, which on a busy host can take a good part of a short limit).
+    const auto deadline = Clock::now() + time_limit;
     asio::async_connect(stream.next_layer(), addresses,
                         [&](const boost::system::error_code& error, const tcp::endpoint&) { ec = error; });
     if (!ran_to_end(io, deadline)) return internal(target.host_part() + ": connection timed out");

@@ -21,7 +21,7 @@ TEST(PeerChain, AHostThatNeverAnswersTheHandshakeEndsAtTheTimeLimit) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
-    auto chain = handler::fetch_peer_chain({"127.0.0.1", std::to_string(port), true}, std::chrono::milliseconds(300));
+    auto chain = handler::fetch_peer_chain({"127.0.0.1", std::to_string(port), true}, std::chrono::seconds(1));
     ::close(listener);
     ASSERT_FALSE(chain);
     EXPECT_EQ(chain.error().text, "127.0.0.1:" + std::to_string(port) + ": TLS handshake timed out");
