@@ -34,19 +34,19 @@ public:
             gmtime_r(&t, &tm);
             second_text_ = fmt::format("{:%Y-%m-%dT%H:%M:%S}.", tm);
         }
-        dest.append(second_text_.data(), second_text_.data() + second_text_.size());
-        // The microseconds, six digits.
-        char digits[6];
-        auto fraction = static_cast<unsigned>((since_epoch - second).count());
-        for (int i = 5; i >= 0; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
-        dest.append(digits, digits + 6);
         static constexpr std::string_view levels[] = {"Z TRACE ", "Z DEBUG ", "Z  INFO ", "Z  WARN ",
                                                       "Z ERROR ", "Z CRIT ",  "Z OFF "};
         const auto level = levels[static_cast<std::size_t>(msg.level)];
-        dest.append(level.data(), level.data() + level.size());
-        dest.append(msg.logger_name.data(), msg.logger_name.data() + msg.logger_name.size());
-        dest.push_back(':');
-        dest.push_back(' ');
+        const std::string_view name(msg.logger_name.data(), msg.logger_name.size());
+        {
+            LineWriter line(dest, second_text_.size() + 6 + level.size() + name.size() + 2);
+            line.text(second_text_);
+            // The microseconds, six digits.
+            line.number(static_cast<std::uint64_t>((since_epoch - second).count()), 6);
+            line.text(level);
+            line.text(name);
+            line.text(": ");
+        }
         append_escaped(dest, std::string_view(msg.payload.data(), msg.payload.size()));
         dest.push_back('\n');
     }

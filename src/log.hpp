@@ -6,9 +6,11 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,38 @@ namespace tessaro::log {
 // (UTF-8 included) as it is. Every message is written so: one event is one line of the file.
 void append_escaped(spdlog::memory_buf_t& out, std::string_view text);
 std::string escaped(std::string_view text);
+
+// Puts the pieces of a line into `out` in place: room for at most `room` more bytes is made once,
+// each piece is copied without a size check of its own (the buffer's append checks and grows per
+// piece), and the line ends where the last piece did when the writer goes.
+class LineWriter {
+public:
+    LineWriter(spdlog::memory_buf_t& out, std::size_t room) : out_(out), before_(out.size()) {
+        out_.resize(before_ + room);
+        at_ = out_.data() + before_;
+    }
+    ~LineWriter() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    void text(std::string_view piece) {
+        std::memcpy(at_, piece.data(), piece.size());
+        at_ += piece.size();
+    }
+    void put(char c) { *at_++ = c; }
+    // A number in decimal, with leading zeros to at least `digits` digits; takes at most 20 bytes.
+    void number(std::uint64_t value, int digits = 1) {
+        char buffer[20];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        for (auto written = end - buffer; written < digits; ++written) put('0');
+        text(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+    }
+
+private:
+    spdlog::memory_buf_t& out_;
+    std::size_t before_;
+    char* at_;
+};
 
 // File sink: writes <dir>/log; when the period (a day, aligned to UTC midnight) is over, the
 // file is renamed to log.<UTC date and time of its start>, compressed to .zst by a thread of

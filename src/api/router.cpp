@@ -3,7 +3,6 @@
 #include <malloc.h>
 
 #include <boost/asio/post.hpp>
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -45,27 +44,24 @@ void log_answer(std::string_view method, std::string_view path, unsigned status,
     auto logger = request_logger();
     if (!logger->should_log(spdlog::level::info)) return;
     const auto us = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
-    fmt::memory_buffer line;
-    const auto text = [&line](std::string_view piece) { line.append(piece.data(), piece.data() + piece.size()); };
-    const auto number = [&line](std::uint64_t value, int digits = 1) {
-        char buffer[24];
-        auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        for (auto written = end - buffer; written < digits; ++written) line.push_back('0');
-        line.append(buffer, end);
-    };
-    text(method);
-    line.push_back(' ');
-    text(path);
-    line.push_back(' ');
-    number(status);
-    text(" bytes=");
-    number(bytes);
-    text(" duration=");
-    number(us / 1000);
-    line.push_back('.');
-    number(us % 1000, 3);
-    text("ms protocol=");
-    text(protocol);
+    spdlog::memory_buf_t line;
+    {
+        // The fixed texts and four numbers of at most 20 digits each.
+        log::LineWriter piece(line, method.size() + path.size() + protocol.size() + 40 + 4 * 20);
+        piece.text(method);
+        piece.put(' ');
+        piece.text(path);
+        piece.put(' ');
+        piece.number(status);
+        piece.text(" bytes=");
+        piece.number(bytes);
+        piece.text(" duration=");
+        piece.number(us / 1000);
+        piece.put('.');
+        piece.number(us % 1000, 3);
+        piece.text("ms protocol=");
+        piece.text(protocol);
+    }
     logger->log(spdlog::level::info, spdlog::string_view_t(line.data(), line.size()));
 }
 
@@ -114,7 +110,7 @@ void Router::dispatch(http::Request request, http::Respond respond) const {
     // A browser app's origin, when it is listed: named in every answer.
     std::optional<std::string> origin = cors_ ? cors_->allowed(request.origin) : std::nullopt;
     auto answer = [method = request.method, target = request.target, protocol = request.protocol, started, slot,
-                   counted, origin, respond = std::move(respond)](http::Response response) {
+                   counted, origin, respond = std::move(respond)](http::Response&& response) {
         if (origin) Cors::allow(response, *origin);
         auto took = std::chrono::steady_clock::now() - started;
         if (counted) metrics::count_request(slot, metrics::method_of(method), response.status, took);

@@ -27,40 +27,53 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-void append_number(std::string& out, std::size_t number) {
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, end);
-}
-
 // The response head, byte for byte as Beast's serializer writes it for these fields: the status
 // line, Date, Content-Type and Allow when set, Connection: close when the connection ends, and
-// Content-Length.
+// Content-Length. Written in place into room sized for it (one size check instead of one per piece).
 void append_head(std::string& out, const Response& response, bool keep_alive) {
-    out += "HTTP/1.1 ";
-    append_number(out, response.status);
-    out += ' ';
-    out += beast::http::obsolete_reason(static_cast<beast::http::status>(response.status));
-    out += "\r\nDate: ";
-    out += http_date();
-    if (!response.content_type.empty()) {
-        out += "\r\nContent-Type: ";
-        out += response.content_type;
-    }
-    if (!response.allow.empty()) {
-        out += "\r\nAllow: ";
-        out += response.allow;
-    }
-    for (const auto& [name, value] : response.headers) {
-        out += "\r\n";
-        out += name;
-        out += ": ";
-        out += value;
-    }
-    if (!keep_alive) out += "\r\nConnection: close";
-    out += "\r\nContent-Length: ";
-    append_number(out, response.body.size());
-    out += "\r\n\r\n";
+    using namespace std::string_view_literals;
+    const std::string_view reason = beast::http::obsolete_reason(static_cast<beast::http::status>(response.status));
+    const std::string_view date = http_date();
+    constexpr std::size_t digits = 20;  // the most a number takes
+    std::size_t room = "HTTP/1.1 "sv.size() + digits + 1 + reason.size() + "\r\nDate: "sv.size() + date.size() +
+                       "\r\nContent-Type: "sv.size() + response.content_type.size() + "\r\nAllow: "sv.size() +
+                       response.allow.size() + "\r\nConnection: close"sv.size() + "\r\nContent-Length: "sv.size() +
+                       digits + "\r\n\r\n"sv.size();
+    for (const auto& [name, value] : response.headers) room += 4 + name.size() + value.size();
+    const std::size_t before = out.size();
+    out.resize_and_overwrite(before + room, [&](char* begin, std::size_t) {
+        char* p = begin + before;
+        const auto put = [&p](std::string_view piece) {
+            std::memcpy(p, piece.data(), piece.size());
+            p += piece.size();
+        };
+        const auto number = [&p](std::size_t value) { p = std::to_chars(p, p + digits, value).ptr; };
+        put("HTTP/1.1 "sv);
+        number(response.status);
+        *p++ = ' ';
+        put(reason);
+        put("\r\nDate: "sv);
+        put(date);
+        if (!response.content_type.empty()) {
+            put("\r\nContent-Type: "sv);
+            put(response.content_type);
+        }
+        if (!response.allow.empty()) {
+            put("\r\nAllow: "sv);
+            put(response.allow);
+        }
+        for (const auto& [name, value] : response.headers) {
+            put("\r\n"sv);
+            put(name);
+            put(": "sv);
+            put(value);
+        }
+        if (!keep_alive) put("\r\nConnection: close"sv);
+        put("\r\nContent-Length: "sv);
+        number(response.body.size());
+        put("\r\n\r\n"sv);
+        return static_cast<std::size_t>(p - begin);
+    });
 }
 
 // A request parser that keeps only what the session passes on: the request line, the
@@ -525,7 +538,7 @@ private:
         } answering_here(this);
         serving_->router->dispatch(std::move(exchange_->request), [self = this->shared_from_this(),
                                                                    generation =
-                                                                       generation_](Response response) mutable {
+                                                                       generation_](Response&& response) mutable {
             if (answering == self.get()) {
                 if (generation == self->generation_ && !self->answered_)
                     self->guarded([&] { self->write(std::move(response), self->keep_alive_); });
@@ -602,7 +615,7 @@ private:
     // What follows when the bytes being written are out.
     enum class After { answer, last_answer, interim };
 
-    void write(Response response, bool keep_alive) {
+    void write(Response&& response, bool keep_alive) {
         answered_ = true;
         keep_alive = keep_alive && !stopping_;
         // The head is made in a buffer of the thread; a short body joins it (one buffer: one TLS

@@ -493,7 +493,7 @@ private:
         stream.body_deadline = std::chrono::steady_clock::time_point::max();
         stream.request.protocol = "HTTP/2";
         router_->dispatch(
-            std::move(stream.request), [self = shared_from_this(), id = stream.id](Response response) mutable {
+            std::move(stream.request), [self = shared_from_this(), id = stream.id](Response&& response) mutable {
                 auto executor = self->executor_;
                 asio::dispatch(executor, [self = std::move(self), id, response = std::move(response)]() mutable {
                     self->answer(id, std::move(response));

@@ -53,6 +53,6 @@ struct Response {
 };
 
 // Called exactly once per request, from any thread.
-using Respond = std::function<void(Response)>;
+using Respond = std::function<void(Response&&)>;
 
 }  // namespace tessaro::http
