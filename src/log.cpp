@@ -119,19 +119,25 @@ std::string escaped(std::string_view text) {
 }
 
 namespace {
-// The file's buffer holds a whole batch of lines, so that a batch is one write (the writer thread
-// flushes after each).
-spdlog::file_event_handlers whole_batches() {
+constexpr std::size_t file_buffer_size = 64 * 1024;
+
+// Every file the sink opens writes through `buffer` (one file at a time: a file is closed before
+// the next is opened).
+spdlog::file_event_handlers whole_batches(char* buffer) {
     spdlog::file_event_handlers handlers;
-    handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) {
-        std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
+    handlers.after_open = [buffer](const spdlog::filename_t&, std::FILE* file) {
+        std::setvbuf(file, buffer, _IOFBF, file_buffer_size);
     };
     return handlers;
 }
 }  // namespace
 
 RotatingZstdSink::RotatingZstdSink(std::filesystem::path dir, std::chrono::seconds period)
-    : dir_(std::move(dir)), file_(dir_ / "log"), period_(period), helper_(whole_batches()) {
+    : dir_(std::move(dir)),
+      file_(dir_ / "log"),
+      period_(period),
+      file_buffer_(std::make_unique<char[]>(file_buffer_size)),
+      helper_(whole_batches(file_buffer_.get())) {
     formatter_ = make_formatter();
     started_ = std::chrono::system_clock::now();
     next_rotation_ = next_boundary(started_);

@@ -88,6 +88,9 @@ private:
     std::chrono::seconds period_;
     std::chrono::system_clock::time_point started_;
     std::chrono::system_clock::time_point next_rotation_;
+    // The file's buffer: a whole batch of lines, so that a batch is one write (the writer thread
+    // flushes after each). Ours, because the C library takes the size only with the buffer.
+    std::unique_ptr<char[]> file_buffer_;
     spdlog::details::file_helper helper_;
     std::mutex compressor_mutex_;
     std::thread compressor_;

@@ -79,6 +79,26 @@ TEST(LogSink, LinesCarryUtcTimeLevelTargetAndMessage) {
     std::filesystem::remove_all(dir);
 }
 
+// A batch of lines goes to the file in one write, at the flush after it: 40 KB of lines (ten times
+// the C library's own buffer of a file) are all still waiting before it.
+TEST(LogSink, ABatchOfLinesIsWrittenWholeAtItsFlush) {
+    auto dir = std::filesystem::temp_directory_path() / ("tessaro-log-" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(dir);
+    {
+        auto sink = std::make_shared<tessaro::log::RotatingZstdSink>(dir);
+        spdlog::logger logger("tessaro::request", sink);
+        logger.info("first");
+        logger.flush();
+        const auto before = std::filesystem::file_size(dir / "log");
+        for (int i = 0; i < 400; ++i) logger.info("POST /get_rehamittel 200 bytes=1234 duration=0.123ms line {}", i);
+        EXPECT_EQ(std::filesystem::file_size(dir / "log"), before);
+        logger.flush();
+        EXPECT_GT(std::filesystem::file_size(dir / "log"), before + 40'000);
+        EXPECT_NE(read(dir / "log").find("line 399\n"), std::string::npos);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 // Decompresses a whole zstd file by streaming (the frame need not state its size).
 std::string unpack(const std::string& packed) {
     std::string text;
