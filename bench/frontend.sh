@@ -7,6 +7,7 @@
 #   TESSARO=path/to/tessaro DURATION=20 bench/frontend.sh
 #   PARTS="counts memory" bench/frontend.sh     only some of the parts (load counts memory uploads)
 #   SERVER_CPU=2 LOAD_CPU=3 SERVER_CPUS=0-3 bench/frontend.sh   the processors to pin to
+#   PROTOCOLS="http1 h2" bench/frontend.sh       only some protocols in the load part
 #
 # Load: both servers run on loopback, pinned to the same logical processor (SERVER_CPU; tessaro
 # then runs one I/O thread, nginx one worker process), the load generator on another (LOAD_CPU),
@@ -226,7 +227,7 @@ if part load; then
   echo
   echo "load: median of $ROUNDS runs of ${DURATION}s; wrk $CONNECTIONS connections; h2load $H2_CLIENTS connections x $H2_STREAMS streams"
   printf '%-10s %-8s %12s %9s %9s %14s %12s\n' protocol server "requests/s" "p50 ms" "p99 ms" "CPU us/req" "peak RSS MiB"
-  protocols=(http1 https1 h2c h2)
+  read -r -a protocols <<<"${PROTOCOLS:-http1 https1 h2c h2}"
   declare -A tool=([http1]=wrk [https1]=wrk [h2c]=h2load [h2]=h2load)
   for protocol in "${protocols[@]}"; do
     nginx_runs=""; tessaro_runs=""

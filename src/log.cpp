@@ -4,6 +4,8 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <zstd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -222,9 +224,20 @@ void BatchingSink::log(const spdlog::details::log_msg& msg) {
     bool urgent = msg.level >= spdlog::level::warn;
     std::unique_lock lock(mutex_);
     room_.wait(lock, [&] { return pending_bytes_ < limit_ || stopping_; });
-    pending_.emplace_back(msg);
-    // What the line holds: its slot, and the text beyond what the slot keeps in place.
-    pending_bytes_ += sizeof(spdlog::details::log_msg_buffer) + msg.payload.size() + msg.logger_name.size();
+    // A message longer than 4 GiB cannot be logged (the heap's limit refuses far less).
+    const auto name_size = static_cast<std::uint32_t>(msg.logger_name.size());
+    const auto message_size = static_cast<std::uint32_t>(std::min<std::size_t>(msg.payload.size(), UINT32_MAX));
+    // Both blocks change or neither (a refused allocation leaves no line without its text).
+    pending_.lines.push_back({msg.level, msg.time, msg.thread_id, name_size, message_size});
+    try {
+        pending_.texts.reserve(pending_.texts.size() + name_size + message_size);
+        pending_.texts.append(msg.logger_name.data(), name_size);
+        pending_.texts.append(msg.payload.data(), message_size);
+    } catch (...) {
+        pending_.lines.pop_back();
+        throw;
+    }
+    pending_bytes_ += sizeof(Waiting) + name_size + message_size;
     ++handed_;
     urgent_ = urgent_ || urgent;
     // A writer that gathers wakes by itself at the end of its wait.
@@ -244,33 +257,43 @@ void BatchingSink::flush() {
 }
 
 void BatchingSink::run() {
-    std::vector<spdlog::details::log_msg_buffer> batch;
+    Lines batch;
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (pending_.empty()) {
+        if (pending_.lines.empty()) {
             if (stopping_) return;
             writer_idle_ = true;
-            wake_.wait(lock, [&] { return !pending_.empty() || stopping_; });
+            wake_.wait(lock, [&] { return !pending_.lines.empty() || stopping_; });
             continue;
         }
         writer_idle_ = false;
-        batch.swap(pending_);
+        std::swap(batch, pending_);
         pending_bytes_ = 0;
         urgent_ = false;
         auto lines = handed_;
         lock.unlock();
         room_.notify_all();
         try {
-            for (const auto& line : batch) target_->log(line);
+            std::size_t at = 0;
+            for (const auto& line : batch.lines) {
+                const spdlog::string_view_t name(batch.texts.data() + at, line.name_size);
+                const spdlog::string_view_t message(batch.texts.data() + at + line.name_size, line.message_size);
+                at += line.name_size + line.message_size;
+                spdlog::details::log_msg msg(line.time, spdlog::source_loc{}, name, line.level, message);
+                msg.thread_id = line.thread_id;
+                target_->log(msg);
+            }
             target_->flush();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "Failed to write the log: %s\n", e.what());
         } catch (...) {
             std::fprintf(stderr, "Failed to write the log\n");
         }
-        // The slots of a burst go back; a batch of everyday size keeps its own.
-        if (batch.capacity() > 256)
-            std::vector<spdlog::details::log_msg_buffer>().swap(batch);
+        // The blocks of a burst go back; those of a batch of everyday size (below the size the heap
+        // maps apart) are kept for the next.
+        constexpr std::size_t kept = 128 * 1024;
+        if (batch.texts.capacity() > kept || batch.lines.capacity() * sizeof(Waiting) > kept)
+            batch = Lines{};
         else
             batch.clear();
         lock.lock();

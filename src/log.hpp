@@ -2,7 +2,6 @@
 // one writer thread, which writes them into logs/log, which is rotated daily; finished files are zstd-compressed.
 #pragma once
 #include <spdlog/details/file_helper.h>
-#include <spdlog/details/log_msg_buffer.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -126,7 +125,26 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;  // the writer waits here
     std::condition_variable room_;  // loggers wait here for room, flush() for its lines
-    std::vector<spdlog::details::log_msg_buffer> pending_;
+    // The lines waiting: their texts (target name, then message) one after another in one buffer,
+    // and beside it what else the target needs to format each. Two blocks that grow by doubling
+    // and are kept from batch to batch: a slot of its own per line (spdlog's log_msg_buffer, 384
+    // bytes) made the loggers' threads grow, copy and map fresh pages for every batch.
+    struct Waiting {
+        spdlog::level::level_enum level;
+        spdlog::log_clock::time_point time;
+        std::size_t thread_id;
+        std::uint32_t name_size;
+        std::uint32_t message_size;
+    };
+    struct Lines {
+        std::string texts;
+        std::vector<Waiting> lines;
+        void clear() {
+            texts.clear();
+            lines.clear();
+        }
+    };
+    Lines pending_;
     std::size_t pending_bytes_ = 0;
     std::uint64_t handed_ = 0;   // lines handed over so far
     std::uint64_t written_ = 0;  // of them written and flushed

@@ -58,7 +58,11 @@ std::size_t write_some(asio::ip::tcp::socket& socket, std::span<const asio::cons
     message.msg_iov = vectors.data();
     message.msg_iovlen = count;
     for (;;) {
-        ssize_t n = ::sendmsg(socket.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        // One buffer (most answers: a short body joins its head) goes without a vector for the
+        // kernel to copy in.
+        ssize_t n = count == 1 ? ::send(socket.native_handle(), vectors[0].iov_base, vectors[0].iov_len,
+                                        MSG_DONTWAIT | MSG_NOSIGNAL)
+                               : ::sendmsg(socket.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n >= 0) {
             if (static_cast<std::size_t>(n) < total) ec = asio::error::would_block;
             return static_cast<std::size_t>(n);
