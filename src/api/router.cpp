@@ -13,6 +13,7 @@
 #include "api/route.hpp"
 #include "log.hpp"
 #include "metrics.hpp"
+#include "platform/per_thread.hpp"
 
 namespace tessaro::api {
 namespace {
@@ -30,7 +31,8 @@ bool method_allowed(const Route& route, std::string_view method) {
 // The logger of answered requests, looked up once per thread and again only when init() or
 // shutdown() replaced the loggers (the registry's lookup takes a lock and hashes the name).
 std::shared_ptr<spdlog::logger> request_logger() {
-    thread_local std::weak_ptr<spdlog::logger> kept;
+    static platform::PerThread<std::weak_ptr<spdlog::logger>> of_thread;
+    auto& kept = of_thread.get();
     if (auto logger = kept.lock()) return logger;
     auto logger = log::get("tessaro::request");
     kept = logger;

@@ -19,6 +19,7 @@
 #include "http/spare_blocks.hpp"
 #include "http/transport.hpp"
 #include "metrics.hpp"
+#include "platform/per_thread.hpp"
 
 namespace tessaro::http {
 namespace beast = boost::beast;
@@ -620,7 +621,8 @@ private:
         keep_alive = keep_alive && !stopping_;
         // The head is made in a buffer of the thread; a short body joins it (one buffer: one TLS
         // record); a long one (a download) is sent from where it is instead of being copied.
-        thread_local std::string head;
+        static platform::PerThread<std::string> heads;
+        std::string& head = heads.get();
         head.clear();
         append_head(head, response, keep_alive);
         auto& exchange = this->exchange();

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <new>
 
+#include "platform/per_thread.hpp"
+
 namespace tessaro::http {
 
 template <std::size_t Size, std::size_t Kept = 16>
@@ -27,21 +29,20 @@ struct SpareBlocks {
 
 private:
     // A few per thread (a burst of readiness events may have more connections read at once: they
-    // take theirs from the heap), not one per connection. On Windows they stay with the process
-    // when a thread ends: MinGW-w64's ends of threads (winpthreads, emulated TLS) ran the destructor
-    // on blocks freed already, and the threads that hold them end with the process.
+    // take theirs from the heap), not one per connection; freed when the thread ends.
     struct Spares {
         std::array<void*, Kept> blocks{};
         std::size_t count = 0;
-#ifndef _WIN32
+        Spares() = default;
+        Spares(const Spares&) = delete;
+        Spares& operator=(const Spares&) = delete;
         ~Spares() {
             for (std::size_t i = 0; i < count; ++i) ::operator delete(blocks[i]);
         }
-#endif
     };
     static Spares& of_thread() {
-        thread_local Spares spares;
-        return spares;
+        static platform::PerThread<Spares> spares;
+        return spares.get();
     }
 };
 

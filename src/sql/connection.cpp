@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/per_thread.hpp"
 #include "utf8.hpp"
 
 // The sockets a driver connects while the service connects through it. A driver that reaches its
@@ -197,9 +198,13 @@ std::string connection_string(const ApiConfig& config) {
 
 Result<const Driver*> find_driver(const std::string& name) {
     // Most statements name the driver the thread's last one named.
-    thread_local std::string last_name;
-    thread_local const Driver* last = nullptr;
-    if (last != nullptr && last_name == name) return last;
+    struct Last {
+        std::string name;
+        const Driver* driver = nullptr;
+    };
+    static platform::PerThread<Last> of_thread;
+    Last& last = of_thread.get();
+    if (last.driver != nullptr && last.name == name) return last.driver;
 
     Drivers& all = drivers();
     const std::lock_guard hold(all.mutex);
@@ -219,9 +224,9 @@ Result<const Driver*> find_driver(const std::string& name) {
         if (!loaded) return std::unexpected(std::move(loaded.error()));
         found = all.by_name.emplace(name, std::move(*loaded)).first;
     }
-    last_name = name;
-    last = found->second.get();
-    return last;
+    last.name = name;
+    last.driver = found->second.get();
+    return last.driver;
 }
 
 SessionEffect session_effect(std::string_view text) {
