@@ -41,7 +41,8 @@ public:
         const auto level = levels[static_cast<std::size_t>(msg.level)];
         const std::string_view name(msg.logger_name.data(), msg.logger_name.size());
         {
-            LineWriter line(dest, second_text_.size() + 6 + level.size() + name.size() + 2);
+            // Room for a number of any size (six digits unless the clock stands before 1970).
+            LineWriter line(dest, second_text_.size() + 20 + level.size() + name.size() + 2);
             line.text(second_text_);
             // The microseconds, six digits.
             line.number(static_cast<std::uint64_t>((since_epoch - second).count()), 6);
