@@ -5,6 +5,7 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <cassert>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -41,10 +42,14 @@ public:
     LineWriter& operator=(const LineWriter&) = delete;
 
     void text(std::string_view piece) {
+        assert(piece.size() <= room_left());
         std::memcpy(at_, piece.data(), piece.size());
         at_ += piece.size();
     }
-    void put(char c) { *at_++ = c; }
+    void put(char c) {
+        assert(room_left() > 0);
+        *at_++ = c;
+    }
     // A number in decimal, with leading zeros to at least `digits` digits; takes at most 20 bytes.
     void number(std::uint64_t value, int digits = 1) {
         char buffer[20];
@@ -54,6 +59,8 @@ public:
     }
 
 private:
+    std::size_t room_left() const { return static_cast<std::size_t>(out_.data() + out_.size() - at_); }
+
     spdlog::memory_buf_t& out_;
     std::size_t before_;
     char* at_;
