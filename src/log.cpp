@@ -42,7 +42,7 @@ public:
         const std::string_view name(msg.logger_name.data(), msg.logger_name.size());
         {
             // Room for a number of any size (six digits unless the clock stands before 1970).
-            LineWriter line(dest, second_text_.size() + 20 + level.size() + name.size() + 2);
+            LineWriter line(dest, second_text_.size() + InPlaceText::number_room + level.size() + name.size() + 2);
             line.text(second_text_);
             // The microseconds, six digits.
             line.number(static_cast<std::uint64_t>((since_epoch - second).count()), 6);

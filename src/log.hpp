@@ -5,12 +5,9 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
-#include <cassert>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -20,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "in_place_text.hpp"
+
 namespace tessaro::log {
 
 // Appends `text` as one line: line feed, carriage return and tab as \n, \r and \t, the other
@@ -28,42 +27,24 @@ namespace tessaro::log {
 void append_escaped(spdlog::memory_buf_t& out, std::string_view text);
 std::string escaped(std::string_view text);
 
-// Puts the pieces of a line into `out` in place: room for at most `room` more bytes is made once,
-// each piece is copied without a size check of its own (the buffer's append checks and grows per
-// piece), and the line ends where the last piece did when the writer goes.
-class LineWriter {
+// Puts the pieces of a line into `out` in place (InPlaceText): room for at most `room` more bytes
+// is made once, and the line ends where the last piece did when the writer goes.
+class LineWriter : public InPlaceText {
 public:
-    LineWriter(spdlog::memory_buf_t& out, std::size_t room) : out_(out), before_(out.size()) {
-        out_.resize(before_ + room);
-        at_ = out_.data() + before_;
-    }
-    ~LineWriter() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+    LineWriter(spdlog::memory_buf_t& out, std::size_t room) : InPlaceText(grown(out, room), room), out_(out) {}
+    ~LineWriter() { out_.resize(static_cast<std::size_t>(at() - out_.data())); }
     LineWriter(const LineWriter&) = delete;
     LineWriter& operator=(const LineWriter&) = delete;
 
-    void text(std::string_view piece) {
-        assert(piece.size() <= room_left());
-        std::memcpy(at_, piece.data(), piece.size());
-        at_ += piece.size();
-    }
-    void put(char c) {
-        assert(room_left() > 0);
-        *at_++ = c;
-    }
-    // A number in decimal, with leading zeros to at least `digits` digits; takes at most 20 bytes.
-    void number(std::uint64_t value, int digits = 1) {
-        char buffer[20];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        for (auto written = end - buffer; written < digits; ++written) put('0');
-        text(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
-    }
-
 private:
-    std::size_t room_left() const { return static_cast<std::size_t>(out_.data() + out_.size() - at_); }
+    // Where the room made at the end of `out` begins.
+    static char* grown(spdlog::memory_buf_t& out, std::size_t room) {
+        const std::size_t before = out.size();
+        out.resize(before + room);
+        return out.data() + before;
+    }
 
     spdlog::memory_buf_t& out_;
-    std::size_t before_;
-    char* at_;
 };
 
 // File sink: writes <dir>/log; when the period (a day, aligned to UTC midnight) is over, the

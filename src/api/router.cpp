@@ -49,7 +49,7 @@ void log_answer(std::string_view method, std::string_view path, unsigned status,
     spdlog::memory_buf_t line;
     {
         // The fixed texts and four numbers of at most 20 digits each.
-        log::LineWriter piece(line, method.size() + path.size() + protocol.size() + 40 + 4 * 20);
+        log::LineWriter piece(line, method.size() + path.size() + protocol.size() + 40 + 4 * InPlaceText::number_room);
         piece.text(method);
         piece.put(' ');
         piece.text(path);

@@ -8,7 +8,6 @@
 #include <boost/asio/ssl/error.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/system/errc.hpp>
-#include <charconv>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "http/response_headers.hpp"
 #include "http/spare_blocks.hpp"
 #include "http/transport.hpp"
+#include "in_place_text.hpp"
 #include "metrics.hpp"
 #include "platform/per_thread.hpp"
 
@@ -35,7 +35,7 @@ void append_head(std::string& out, const Response& response, bool keep_alive) {
     using namespace std::string_view_literals;
     const std::string_view reason = beast::http::obsolete_reason(static_cast<beast::http::status>(response.status));
     const std::string_view date = http_date();
-    constexpr std::size_t digits = 20;  // the most a number takes
+    constexpr std::size_t digits = InPlaceText::number_room;
     std::size_t room = "HTTP/1.1 "sv.size() + digits + 1 + reason.size() + "\r\nDate: "sv.size() + date.size() +
                        "\r\nContent-Type: "sv.size() + response.content_type.size() + "\r\nAllow: "sv.size() +
                        response.allow.size() + "\r\nConnection: close"sv.size() + "\r\nContent-Length: "sv.size() +
@@ -43,37 +43,32 @@ void append_head(std::string& out, const Response& response, bool keep_alive) {
     for (const auto& [name, value] : response.headers) room += 4 + name.size() + value.size();
     const std::size_t before = out.size();
     out.resize_and_overwrite(before + room, [&](char* begin, std::size_t) {
-        char* p = begin + before;
-        const auto put = [&p](std::string_view piece) {
-            std::memcpy(p, piece.data(), piece.size());
-            p += piece.size();
-        };
-        const auto number = [&p](std::size_t value) { p = std::to_chars(p, p + digits, value).ptr; };
-        put("HTTP/1.1 "sv);
-        number(response.status);
-        *p++ = ' ';
-        put(reason);
-        put("\r\nDate: "sv);
-        put(date);
+        InPlaceText head(begin + before, room);
+        head.text("HTTP/1.1 "sv);
+        head.number(response.status);
+        head.put(' ');
+        head.text(reason);
+        head.text("\r\nDate: "sv);
+        head.text(date);
         if (!response.content_type.empty()) {
-            put("\r\nContent-Type: "sv);
-            put(response.content_type);
+            head.text("\r\nContent-Type: "sv);
+            head.text(response.content_type);
         }
         if (!response.allow.empty()) {
-            put("\r\nAllow: "sv);
-            put(response.allow);
+            head.text("\r\nAllow: "sv);
+            head.text(response.allow);
         }
         for (const auto& [name, value] : response.headers) {
-            put("\r\n"sv);
-            put(name);
-            put(": "sv);
-            put(value);
+            head.text("\r\n"sv);
+            head.text(name);
+            head.text(": "sv);
+            head.text(value);
         }
-        if (!keep_alive) put("\r\nConnection: close"sv);
-        put("\r\nContent-Length: "sv);
-        number(response.body.size());
-        put("\r\n\r\n"sv);
-        return static_cast<std::size_t>(p - begin);
+        if (!keep_alive) head.text("\r\nConnection: close"sv);
+        head.text("\r\nContent-Length: "sv);
+        head.number(response.body.size());
+        head.text("\r\n\r\n"sv);
+        return static_cast<std::size_t>(head.at() - begin);
     });
 }
 
