@@ -17,18 +17,25 @@ void SocketRead::finish(const boost::system::error_code& ec) {
     done_(reader_, ec);
 }
 
+// The reader's reference travels with the handler, not beside it: a handler the io_context destroys
+// unrun at its end (the service stopping) then lets the reader go, as the reactor's read does.
 void SocketRead::wait(tcp::socket& socket) {
     boost::system::error_code ec;
     auto found = attempt_(reader_, ec);
     if (found != ReadFound::nothing) {
         // Completed through the executor, as a read that found its bytes at once.
-        asio::post(socket.get_executor(), [this, ec, keep = keep_] { finish(ec); });
+        asio::post(socket.get_executor(), [this, ec, keep = std::move(keep_)]() mutable {
+            keep_ = std::move(keep);
+            finish(ec);
+        });
         return;
     }
-    socket.async_wait(tcp::socket::wait_read, [this, &socket, keep = keep_](const boost::system::error_code& ec) {
-        if (ec) return finish(ec);
-        wait(socket);
-    });
+    socket.async_wait(tcp::socket::wait_read,
+                      [this, &socket, keep = std::move(keep_)](const boost::system::error_code& ec) mutable {
+                          keep_ = std::move(keep);
+                          if (ec) return finish(ec);
+                          wait(socket);
+                      });
 }
 
 }  // namespace tessaro::http
